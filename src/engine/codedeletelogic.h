@@ -1,0 +1,60 @@
+#pragma once
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "engine/findtrigger.h"
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/referencedata.h"
+#include "refdata/rules.h"
+
+namespace hrg {
+
+// One bit per element of a "Procedure" array: the positions to blank.
+using PositionMarks = boost::dynamic_bitset<>;
+
+// Blanks the procedure codes that an unbundled-HRG match consumed. Codes are
+// set to the empty string, never removed, so every index stays valid.
+class CodeDeleteLogic {
+ public:
+  // Binds "Approach" and "Site"; false (and disabled) when either is missing.
+  bool Init(const ReferenceData& data);
+  // Unbinds (used first by every mode Init).
+  void Reset();
+
+  void DeleteTriggerCodes(int gatePos, const TriggerMatch& match, StringList& procedures) const;
+  void MarkRuleCodes(int gatePos, const Rule* rule, const StringList& procedures,
+                     PositionMarks& marks, bool markAll) const;
+
+  bool enabled() const { return enabled_; }
+  bool IsQualifier(std::string_view code) const;
+
+ private:
+  bool enabled_ = false;
+  const CodeList* siteList_ = nullptr;
+  const CodeList* approachList_ = nullptr;
+};
+
+// Replaces procedure codes by their combination codes when a rule holds, and
+// blanks the codes the rule used.
+class CombinationLogic {
+ public:
+  bool Init(const CodeDeleteLogic& codeDeleteLogic, const QualifierLists& qualifiers,
+            const ReferenceData& data);
+  void Reset();
+
+  // False when not enabled (the record is then untouched).
+  bool ApplyCombinations(DataRecord& record) const;
+
+  bool enabled() const { return enabled_; }
+
+ private:
+  bool enabled_ = false;
+  const CodeList* siteList_ = nullptr;
+  const CodeList* approachList_ = nullptr;
+  const QualifierLists* qualifierLists_ = nullptr;
+  const CombinationTable* combinations_ = nullptr;
+  const CodeDeleteLogic* codeDeleteLogic_ = nullptr;
+};
+
+}  // namespace hrg

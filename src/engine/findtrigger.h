@@ -1,0 +1,27 @@
+#pragma once
+
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/triggers.h"
+
+namespace hrg {
+
+class EvaluationObserver;
+
+struct TriggerMatch {
+  const TriggerGroup* group = nullptr;
+  const TriggerEntry* entry = nullptr;
+};
+
+// The first group (in list order) whose gate holds and that has an entry whose
+// rule holds, with its first such entry. False, and a null match, otherwise.
+bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
+                 const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
+                 EvaluationObserver* observer = nullptr);
+
+// Item names of the gate convention (callers set them before a search).
+inline constexpr const char* kGateTriggerField = "GateTriggerField";
+inline constexpr const char* kGateTriggerPos = "GateTriggerPos";
+inline constexpr const char* kDgvp = "DGVP";
+
+}  // namespace hrg

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+
+// The dominant procedure ("DGVP", by "ProcHier" rank) and the procedure-driven
+// HRG ("ProcHRG") through setting "Core1", kind "OPCS".
+class ProcedureHrgDeriver {
+ public:
+  bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
+  void Reset();
+  bool Apply(DataRecord& record) const;
+
+ private:
+  bool ready_ = false;
+  const QualifierLists* qualifiers_ = nullptr;
+  const CodeList* procedureHierarchy_ = nullptr;
+  const TriggerValueMap* procedureTriggers_ = nullptr;
+};
+
+}  // namespace hrg

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "plugin/imodeprocessor.h"
+
+namespace hrg {
+
+class PCCProcessor : public IModeProcessor {
+ public:
+  const char* GetName() const override { return "PCC"; }
+  const char* GetDescription() const override { return "Paediatric Critical Care (PCC)"; }
+  bool Init(const ReferenceData& data) override;
+  bool Process(Spell& spell) const override;
+  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
+  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
+  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
+  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
+  int GetMaxEpisodes() const override { return 99; }
+  bool GetHideSpellOutput() const override { return true; }
+
+ private:
+  FieldList outputSpellFields_;
+  FieldList outputEpisodeFields_;
+  FieldList inputSpellFields_;
+  FieldList inputEpisodeFields_;
+};
+
+}  // namespace hrg

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <hrg/plugin.h>
+
+#include "modes/acc.h"
+#include "modes/apc/apcprocessor.h"
+#include "modes/em.h"
+#include "modes/nac.h"
+#include "modes/ncc.h"
+#include "modes/pcc.h"
+#include "modes/renal.h"
+#include "plugin/imodeprocessor.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+
+// The single object behind the exports: the reference data, the registry and
+// the seven modes, held by value and constructed in this member order.
+// Prepare must not overlap any other call; Process and GetSchema may run on
+// many threads at once.
+class Processor : public IProcessor {
+ public:
+  Processor() = default;
+  // The registry points at this object's own members.
+  Processor(const Processor&) = delete;
+  Processor& operator=(const Processor&) = delete;
+  ~Processor() override = default;
+
+  int Process(int ignored, const char* request, char* buffer, uint64_t length) override;
+  int GetSchema(char* buffer, uint64_t length) override;
+  bool Prepare(const char* path) override;
+
+  const ModeRegistry& registry() const { return registry_; }
+  ReferenceData& referenceData() { return referenceData_; }
+  const ReferenceData& referenceData() const { return referenceData_; }
+
+ private:
+  ReferenceData referenceData_;
+  ModeRegistry registry_;
+  RenalProcessor renal_;
+  NCCProcessor neonatal_;
+  NACProcessor nonAdmitted_;
+  ACCProcessor adultCriticalCare_;
+  APCProcessor admittedPatientCare_;
+  EMProcessor emergencyMedicine_;
+  PCCProcessor paediatricCriticalCare_;
+};
+
+}  // namespace hrg

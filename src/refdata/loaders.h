@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace hrg {
+
+class ReferenceData;
+
+// The six loaders, in load order. Each empties its own table, then reads its
+// file; false when the file could not be opened or read. The rule, trigger and
+// combination loaders may throw LoadError.
+bool LoadValidationLists(ReferenceData& data, const std::string& path);
+bool LoadCodeLists(ReferenceData& data, const std::string& path);
+bool LoadRules(ReferenceData& data, const std::string& path);
+bool LoadTriggers(ReferenceData& data, const std::string& path);
+bool LoadCombinations(ReferenceData& data, const std::string& path);
+bool LoadCodeTexts(ReferenceData& data, const std::string& path);
+
+inline constexpr const char* kValidationListsFile = "ValidationLists.csv.enc";
+inline constexpr const char* kCodeListsFile = "Lists.csv.enc";
+inline constexpr const char* kRulesFile = "RuleDefs.csv.enc";
+inline constexpr const char* kTriggersFile = "TriggerAndRulesToHrg.csv.enc";
+inline constexpr const char* kCombinationsFile = "Combination.csv.enc";
+inline constexpr const char* kCodeTextsFile = "Code.csv.enc";
+
+}  // namespace hrg

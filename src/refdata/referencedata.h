@@ -1,0 +1,63 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "refdata/codelists.h"
+#include "refdata/rules.h"
+#include "refdata/triggers.h"
+
+namespace hrg {
+
+// Raised while the tables are built when one table names an entry of another
+// that does not exist. what() is the message text.
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::string_view kDefaultTableKey = "PX_7719lanterns";
+
+// Every table read from the six reference-data files.
+//
+// Pointers into the tables (rules into code lists, triggers and combinations
+// into rules, modes into any table) stay valid until the next Load or until
+// the object is destroyed; swap() keeps them valid, they then refer into the
+// other object.
+class ReferenceData {
+ public:
+  ReferenceData() = default;
+  // Tables point into each other: a copy would point into the original.
+  ReferenceData(const ReferenceData&) = delete;
+  ReferenceData& operator=(const ReferenceData&) = delete;
+
+  // Cipher key of the table files (non-empty).
+  std::string tableKey{kDefaultTableKey};
+
+  ValidationLists validationLists;
+  CodeLists codeLists;
+  Rules rules;
+  TriggerTable triggers;
+  CombinationTable combinations;
+  CodeTexts codeTexts;
+
+  // Reads the six files, each path being `directory` immediately followed by
+  // the file name. Every file is attempted; true when every file was read.
+  // May throw LoadError (the load then stops at once).
+  bool Load(const std::string& directory);
+
+  // Exchanges every table and the key with `other`; pointers into the tables
+  // stay valid and follow their tables.
+  void swap(ReferenceData& other) noexcept;
+
+  // Lookups used by the modes' Init; null when absent.
+  const CodeList* findCodeList(std::string_view name) const;
+  const ValidationList* findValidationList(std::string_view name) const;
+  const TriggerKindMap* findTriggerSetting(std::string_view setting) const;
+  const TriggerValueMap* findTriggerKind(std::string_view setting, std::string_view kind) const;
+  const TriggerGroupList* findTriggerValue(std::string_view setting, std::string_view kind,
+                                           std::string_view value) const;
+};
+
+}  // namespace hrg

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/fieldcatalogue.h"
+#include "refdata/codelists.h"
+
+namespace hrg {
+
+class DataRecord;
+
+// Type names of the rule file, matched without regard to letter case.
+enum class RuleType : int32_t {
+  DataItemInList = 0,
+  NestedDataItemInList = 1,
+  DGVPInList = 2,
+  NestedDGVPInList = 3,
+  True = 4,
+  SumListValues = 5,
+  SumDistinctValues = 6,
+  RelDataItemInList = 7,
+  AllDataItemInList = 8,
+  NextDataItemInList = 9,
+};
+
+struct RuleDefinition {
+  RuleType type = RuleType::True;
+  std::string dataItem;
+  const CodeList* list = nullptr;  // null: the definition has no list
+  int32_t from = 1;                // first array position examined, 1-based
+  int32_t to = 1;                  // last array position examined, inclusive
+  int16_t threshold = 0;
+  FieldType dataItemKind = FieldType::None;  // kind of dataItem, taken at load
+};
+
+// A rule holds when all of its definitions hold, tested in file order.
+struct Rule {
+  std::vector<RuleDefinition> definitions;
+};
+
+using Rules = TextMap<Rule>;
+
+}  // namespace hrg

@@ -1,0 +1,8 @@
+#include "commands.h"
+
+namespace hrg::cli {
+
+// Placeholder until the command is built.
+void AddPackCommands(CLI::App&, int&) {}
+
+}  // namespace hrg::cli

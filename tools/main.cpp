@@ -1,0 +1,22 @@
+// hrg: the command-line host of the grouping engine.
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in"};
+  app.require_subcommand(1);
+  int exitCode = 0;
+  hrg::cli::AddVersionCommand(app, exitCode);
+  hrg::cli::AddSchemaCommand(app, exitCode);
+  hrg::cli::AddPackCommands(app, exitCode);
+  hrg::cli::AddGroupCommand(app, exitCode);
+  hrg::cli::AddCheckCommand(app, exitCode);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : 2;
+  }
+  return exitCode;
+}

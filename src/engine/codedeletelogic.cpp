@@ -8,7 +8,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kProcedureItem = "Procedure";
 constexpr std::string_view kApproachList = "Approach";
 constexpr std::string_view kSiteList = "Site";
 

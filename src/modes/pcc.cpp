@@ -12,8 +12,6 @@ namespace hrg {
 namespace {
 
 constexpr std::string_view kItemPccCcuf = "PCC_CCUF";
-constexpr std::string_view kItemProcedure = "Procedure";
-constexpr std::string_view kItemDiagnosis = "Diagnosis";
 
 constexpr std::string_view kListPccCcuf = "PCC_CCUF";
 constexpr std::string_view kListCcac = "CCAC";

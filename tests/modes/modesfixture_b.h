@@ -16,16 +16,16 @@ namespace hrg::testing {
 // names what it is for.
 void BuildCareSettingsFixture(ReferenceData& data);
 
-using ItemList = std::initializer_list<std::pair<std::string_view, std::string_view>>;
-using ArrayItemList = std::initializer_list<std::pair<std::string_view, StringList>>;
+using RecordItems = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+using RecordArrayItems = std::initializer_list<std::pair<std::string_view, StringList>>;
 
 // An episode holding exactly the given items.
-Episode MakeEpisode(ItemList items, ArrayItemList arrayItems = {});
+Episode BuildEpisode(RecordItems items, RecordArrayItems arrayItems = {});
 
 // "field|value|index|messageId|section", one per error, in order: compared as
 // a whole so that a failure prints every error the record holds.
-std::vector<std::string> DescribeErrors(const DataRecord& record);
-std::string DescribeError(std::string_view field, std::string_view value, std::string_view index,
-                          int messageId, int section = 0);
+std::vector<std::string> ErrorLines(const DataRecord& record);
+std::string ErrorLine(std::string_view field, std::string_view value, std::string_view index,
+                      int messageId, int section = 0);
 
 }  // namespace hrg::testing

@@ -8,6 +8,7 @@
 
 #include "records/datarecord.h"
 #include "refdata/referencedata.h"
+#include "support/tablefixture.h"
 
 namespace hrg::testing {
 
@@ -15,6 +16,10 @@ namespace hrg::testing {
 // all initialise. The codes and HRGs are made up for the tests; each table
 // names what it is for.
 void BuildCareSettingsFixture(ReferenceData& data);
+
+// The tables of `data` as the plain texts of the six table files, so that
+// the plug-in can load them.
+TableTexts WriteTableTexts(const ReferenceData& data);
 
 using RecordItems = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 using RecordArrayItems = std::initializer_list<std::pair<std::string_view, StringList>>;

@@ -49,10 +49,10 @@ void LimitThirteen(Episode& day, int& daysKeepingThirteen) {
 }
 
 void AdjustDischargeMethod(Episode& day) {
-  std::string& method = day.item(kItemDisMeth);
-  if (method != kDischargeMethodDied) return;
+  std::string* method = day.findItem(kItemDisMeth);
+  if (!method || *method != kDischargeMethodDied) return;
   if (day.item(kItemDisDate) != day.item(kItemCcDate)) {
-    method = std::string(kDischargeMethodNotApplicable);
+    *method = std::string(kDischargeMethodNotApplicable);
   }
 }
 

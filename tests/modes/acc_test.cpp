@@ -189,5 +189,14 @@ TEST(ACCProcessorInitTest, FailsWithoutEachRequirementAndThenRefusesToGroup) {
                                   "Adult Critical Care Processor has not been initialised");
 }
 
+TEST_F(ACCProcessorTest, ResponseCarriesHrgDaysAndFlag) {
+  const std::string response = testing::ProcessJson(
+      mode_, R"({"Group":"ACC","Spell":{"Id":"s1","Episodes":[{"Id":"e1","ACC_CCUF":"01",)"
+             R"("CC_Start_Date":"20220302","CC_Discharge_Date":"20220301"}]}})");
+  EXPECT_EQ(response,
+            R"({"Success":true,"Id":"s1","Episodes":[)"
+            R"({"Id":"e1","Success":true,"HRG":"XC07Z","Calc_CC_Days":"-1","Flag":"F"}]})");
+}
+
 }  // namespace
 }  // namespace hrg

@@ -143,5 +143,22 @@ TEST(EMProcessorInitTest, FailsWithoutEachRequirementAndThenRefusesToGroup) {
       "Emergency Medicine Processor has not been initialised");
 }
 
+TEST_F(EMProcessorTest, ResponseCarriesTheHrgAndTheRequestedPair) {
+  const std::string response = testing::ProcessJson(
+      mode_, R"({"Group":"EM","ExtraSpellItems":["PINV","PTRE"],"Spell":{"Id":"s1","Episodes":[)"
+             R"({"Id":"e1","Age":"25","Invest":["01","02"],"Treat":["01","02"]}]}})");
+  EXPECT_EQ(response, R"({"Success":true,"Id":"s1","PINV":"02","PTRE":"02","Episodes":[)"
+                      R"({"Id":"e1","Success":true,"HRG":"VB02Z"}]})");
+}
+
+TEST_F(EMProcessorTest, ResponseReportsBothBlankSidesOfThePair) {
+  const std::string response = testing::ProcessJson(
+      mode_, R"({"Group":"EM","Spell":{"Id":"s1","Episodes":[{"Id":"e1","Age":"25"}]}})");
+  EXPECT_EQ(response,
+            R"({"Success":false,"Id":"s1","Episodes":[{"Id":"e1","Success":false,"Errors":[)"
+            R"({"Field":"Invest","Message":"is blank","Value":"","Index":"0"},)"
+            R"({"Field":"Treat","Message":"is blank","Value":"","Index":"0"}],"HRG":"UZ01Z"}]})");
+}
+
 }  // namespace
 }  // namespace hrg

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/request.h"
 #include "support/refdatabuilder.h"
 
 namespace hrg::testing {
@@ -106,6 +107,15 @@ std::string Join(const FieldList& list) {
 }
 
 }  // namespace
+
+std::string ProcessJson(IModeProcessor& mode, const char* request) {
+  const ModeRegistry registry = {{mode.GetName(), &mode}};
+  std::string buffer(64 * 1024, '\0');
+  const int produced = ProcessRequest(registry, request, buffer.data(), buffer.size());
+  EXPECT_GT(produced, 0);
+  EXPECT_LT(static_cast<size_t>(produced), buffer.size());
+  return std::string(buffer.c_str());
+}
 
 std::string DescribeFieldLists(const IModeProcessor& mode) {
   return Join(mode.GetInputSpellFields()) + " / " + Join(mode.GetInputEpisodeFields()) + " / " +

@@ -70,6 +70,9 @@ std::function<void(ReferenceData&)> WithoutSetting(std::string setting);
 std::function<void(ReferenceData&)> WithoutKind(std::string setting, std::string kind);
 std::function<void(ReferenceData&)> WithoutCodeList(std::string name);
 
+// The JSON response to `request` with `mode` registered alone under its name.
+std::string ProcessJson(IModeProcessor& mode, const char* request);
+
 // The four field lists as "in-spell / in-episode / out-spell / out-episode".
 std::string DescribeFieldLists(const IModeProcessor& mode);
 

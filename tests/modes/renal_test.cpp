@@ -130,5 +130,27 @@ TEST(RenalProcessorInitTest, FailsWithoutEachRequirementAndThenRefusesToGroup) {
                                   "Renal Processor has not been initalised");
 }
 
+TEST_F(RenalProcessorTest, ResponseReportsTheRenalError) {
+  const std::string response =
+      testing::ProcessJson(mode_, R"({"Group":"NRD","Spell":{"Id":"s1","Episodes":[)"
+                                  R"({"Id":"e1","Age":"70","RenalMod":"PD","RenalSite":"H"}]}})");
+  EXPECT_EQ(response,
+            R"({"Success":false,"Id":"s1","Episodes":[{"Id":"e1","Success":false,"Errors":[)"
+            R"({"Field":"RenalMod","Message":"UZ14 - Renal (NRD) Error","Value":"PD","Index":""}],)"
+            R"("HRG":"UZ01Z"}]})");
+}
+
+TEST(RenalProcessorJsonTest, UninitialisedModeReportsAnInternalError) {
+  RenalProcessor mode;
+  const std::string response =
+      testing::ProcessJson(mode, R"({"Group":"NRD","Spell":{"Id":"s1","Episodes":[{"Id":"e1"}]}})");
+  EXPECT_EQ(response,
+            R"({"Success":false,"Errors":[)"
+            R"({"Field":"PLUGIN","Message":"Renal Processor has not been initalised","Value":"",)"
+            R"("Index":"","Section":"episode"},)"
+            R"({"Field":"PLUGIN","Message":"Internal grouping processor error","Value":"",)"
+            R"("Index":"","Section":"episode"}],"Episodes":[{"Id":"e1","Success":false}]})");
+}
+
 }  // namespace
 }  // namespace hrg

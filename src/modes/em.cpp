@@ -62,8 +62,9 @@ bool EMProcessor::Init(const ReferenceData& data) {
                          std::string(kItemInvest), std::string(kItemTreat)};
   outputEpisodeFields_ = {std::string(kItemHrg)};
 
-  // A missing validation list leaves its rule out of the validator; it does
-  // not fail the preparation.
+  // Each item is checked against the validation list of its own name. A
+  // missing list leaves its rule out of the validator; it does not fail the
+  // preparation.
   validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
   validator_->addRule(kItemInvest, kItemInvest, 1);
   validator_->addRule(kItemTreat, kItemTreat, 1);

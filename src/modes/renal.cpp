@@ -45,8 +45,9 @@ bool RenalProcessor::Init(const ReferenceData& data) {
   modalityTable_ = nullptr;
   qualifiers_.clear();
 
-  // A missing validation list leaves its rule out of the validator; it does
-  // not fail the preparation.
+  // The virus codes share one validation list; the other items are checked
+  // against the list of their own name. A missing list leaves its rule out of
+  // the validator; it does not fail the preparation.
   validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
   validator_->addRule(kItemAge, kItemAge, 0);
   validator_->addRule(kItemModality, kItemModality, 0);

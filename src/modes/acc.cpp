@@ -136,19 +136,10 @@ bool ACCProcessor::Init(const ReferenceData& data) {
   // Rebuilt, not appended: Init runs at every preparation.
   inputSpellFields_.clear();
   outputSpellFields_.clear();
-  inputEpisodeFields_ = {std::string(kItemUnitFunction),
-                         std::string(kItemBasicCardio),
-                         std::string(kItemAdvancedCardio),
-                         std::string(kItemBasicRespiratory),
-                         std::string(kItemAdvancedRespiratory),
-                         std::string(kItemRenal),
-                         std::string(kItemNeuro),
-                         std::string(kItemDerm),
-                         std::string(kItemLiver),
-                         std::string(kItemLevel2),
-                         std::string(kItemLevel3),
-                         std::string(kItemStartDate),
-                         std::string(kItemDischargeDate)};
+  inputEpisodeFields_ = {std::string(kItemUnitFunction)};
+  for (std::string_view name : kDayArrayLayout) inputEpisodeFields_.emplace_back(name);
+  inputEpisodeFields_.emplace_back(kItemStartDate);
+  inputEpisodeFields_.emplace_back(kItemDischargeDate);
   outputEpisodeFields_ = {std::string(kItemHrg), std::string(kItemCalculatedDays),
                           std::string(kItemFlag)};
   return true;

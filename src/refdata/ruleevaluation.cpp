@@ -14,11 +14,8 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kGateTriggerFieldItem = "GateTriggerField";
-constexpr std::string_view kGateTriggerPosItem = "GateTriggerPos";
-constexpr std::string_view kDgvpItem = "DGVP";
-constexpr std::string_view kProcedurePrefix = "Procedure";
-constexpr std::string_view kOldSuffix = "Old";
+constexpr std::string_view kProcedurePrefix = kProcedureItem;
+constexpr std::string_view kOldSuffix = kOldItemSuffix;
 
 // The small sets of one definition's evaluation live on the stack unless a
 // record is unusually long.
@@ -70,7 +67,7 @@ bool ArrayInList(const RuleDefinition& definition, const StringList& elements,
   if (!AppliesDgvpExclusion(definition, excludeDgvp)) {
     return ScanFindsMember(definition, elements, nullptr);
   }
-  const std::string_view dgvp = record.itemOrEmpty(kDgvpItem);
+  const std::string_view dgvp = record.itemOrEmpty(kDgvp);
   return ScanFindsMember(definition, elements, &dgvp);
 }
 
@@ -151,7 +148,7 @@ bool NestedDataItemInList(const RuleDefinition& definition, const QualifierLists
   const StringList* elements = record.findArrayItem(definition.dataItem);
   if (elements == nullptr) return false;
   if (!excludeDgvp) return NestedChainSearch(definition, *elements, qualifiers, nullptr);
-  const std::string_view dgvp = record.itemOrEmpty(kDgvpItem);
+  const std::string_view dgvp = record.itemOrEmpty(kDgvp);
   return NestedChainSearch(definition, *elements, qualifiers, &dgvp);
 }
 
@@ -189,9 +186,9 @@ bool SumDistinctValues(const RuleDefinition& definition, const DataRecord& recor
 // else (missing, not a number, negative, beyond the array) gives no position.
 std::optional<size_t> GatePosition(const RuleDefinition& definition, const DataRecord& record,
                                    const StringList& elements) {
-  const std::string* field = record.findItem(kGateTriggerFieldItem);
+  const std::string* field = record.findItem(kGateTriggerField);
   if (field == nullptr || *field != definition.dataItem) return std::nullopt;
-  const std::string* text = record.findItem(kGateTriggerPosItem);
+  const std::string* text = record.findItem(kGateTriggerPos);
   if (text == nullptr) return std::nullopt;
   const std::optional<int32_t> position = ParseStrictInt32(*text);
   if (!position || *position < 0) return std::nullopt;

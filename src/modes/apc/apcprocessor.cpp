@@ -107,9 +107,68 @@ void UpperCaseAll(StringList& codes) {
 
 bool IsChapterU(std::string_view hrg) { return !hrg.empty() && hrg.front() == kChapterU; }
 
+// A chapter U value among the candidates blocks every assignment.
+bool HasChapterUCandidate(const DataRecord& record) {
+  return std::any_of(std::begin(kCandidates), std::end(kCandidates),
+                     [&record](const Candidate& candidate) {
+                       return IsChapterU(record.itemOrEmpty(candidate.item));
+                     });
+}
+
+void AssignFirstCandidate(DataRecord& record) {
+  for (const Candidate& candidate : kCandidates) {
+    const std::string_view hrg = record.itemOrEmpty(candidate.item);
+    if (hrg.empty()) continue;
+    record.item(kHrg) = hrg;
+    record.item(kGroupingMethodFlag) = candidate.flag;
+    return;
+  }
+}
+
 bool IsEpisodeCodingError(const ErrorEntry& error) {
   return std::find(std::begin(kEpisodeCodingErrors), std::end(kEpisodeCodingErrors),
                    error.messageId) != std::end(kEpisodeCodingErrors);
+}
+
+// Joins the episodes' "Procedure" lists into the spell's, pairing each
+// element with its episode in procedureEpisodes, and their "ProcedureOld"
+// lists into the spell's. Returns whether every episode succeeded.
+bool JoinEpisodeProcedures(Spell& spell) {
+  // The spell's "Procedure" list is paired by position with
+  // procedureEpisodes; lists the request supplied for the spell would break
+  // that pairing, so they are discarded and both lists built afresh.
+  spell.arrayItems.erase(std::string(kProcedure));
+  spell.arrayItems.erase(std::string(kProcedureOld));
+  spell.procedureEpisodes.clear();
+  StringList& procedures = spell.arrayItem(kProcedure);
+  StringList& oldProcedures = spell.arrayItem(kProcedureOld);
+  bool allSucceeded = true;
+  for (size_t i = 0; i < spell.episodes.size(); ++i) {
+    Episode& episode = spell.episodes[i];
+    if (!episode.success) allSucceeded = false;
+    auto append = [&spell, &procedures, &episode](std::string_view code) {
+      procedures.emplace_back(code);
+      spell.procedureEpisodes.push_back(&episode);
+    };
+    // A run of blanks becomes one blank; blanks at the end are dropped.
+    bool blankPassed = false;
+    if (const StringList* codes = episode.findArrayItem(kProcedure)) {
+      for (const std::string& code : *codes) {
+        if (code.empty()) {
+          blankPassed = true;
+          continue;
+        }
+        if (blankPassed) append({});
+        blankPassed = false;
+        append(code);
+      }
+    }
+    if (i + 1 < spell.episodes.size()) append(kEpisodeSeparator);
+    if (const StringList* old = episode.findArrayItem(kProcedureOld)) {
+      oldProcedures.insert(oldProcedures.end(), old->begin(), old->end());
+    }
+  }
+  return allSucceeded;
 }
 
 }  // namespace
@@ -222,21 +281,7 @@ bool APCProcessor::PrepareEpisode(Episode& episode) const {
 }
 
 void APCProcessor::SelectHrg(DataRecord& record) {
-  if (record.errors.empty()) {
-    const bool blocked = std::any_of(std::begin(kCandidates), std::end(kCandidates),
-                                     [&record](const Candidate& candidate) {
-                                       return IsChapterU(record.itemOrEmpty(candidate.item));
-                                     });
-    for (const Candidate& candidate : kCandidates) {
-      if (blocked) break;
-      const std::string_view hrg = record.itemOrEmpty(candidate.item);
-      if (hrg.empty()) continue;
-      const std::string chosen(hrg);
-      record.item(kHrg) = chosen;
-      record.item(kGroupingMethodFlag) = candidate.flag;
-      break;
-    }
-  }
+  if (record.errors.empty() && !HasChapterUCandidate(record)) AssignFirstCandidate(record);
   const std::string* hrg = record.findItem(kHrg);
   if (!hrg || hrg->empty()) MarkUngrouped(record);
 }
@@ -309,10 +354,10 @@ void APCProcessor::CompleteSingleEpisodeSpell(Spell& spell) const {
     const StringList& ssc = episode.arrayItem(kSsc);
     episode.arrayItem(kSpellSsc) = ssc;
   }
-  episode.item(kPssClasspat) = std::string(episode.item(kClasspat));
-  episode.item(kPssAge) = std::string(episode.item(kAge));
-  episode.item(kSpellReportingEpiDur) = std::string(episode.item(kReportingEpiDur));
-  episode.item(kSpellEpiDurValue) = std::string(episode.item(kEpiDurValue));
+  episode.item(kPssClasspat) = episode.item(kClasspat);
+  episode.item(kPssAge) = episode.item(kAge);
+  episode.item(kSpellReportingEpiDur) = episode.item(kReportingEpiDur);
+  episode.item(kSpellEpiDurValue) = episode.item(kEpiDurValue);
   if (!spellOk) MarkUngrouped(episode);
   DeriveProfileTypes(episode);
   episode.success = episode.item(kHrg) != kUngroupedHrg;
@@ -327,39 +372,7 @@ void APCProcessor::GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) cons
   const bool spellOk = ValidateSpell(spell);
   bool keepGoing = spellOk;
 
-  // The spell's "Procedure" list is paired by position with
-  // procedureEpisodes; lists the request supplied for the spell would break
-  // that pairing, so they are discarded and both lists built afresh.
-  spell.arrayItems.erase(std::string(kProcedure));
-  spell.arrayItems.erase(std::string(kProcedureOld));
-  spell.procedureEpisodes.clear();
-  StringList& procedures = spell.arrayItem(kProcedure);
-  StringList& oldProcedures = spell.arrayItem(kProcedureOld);
-  for (size_t i = 0; i < spell.episodes.size(); ++i) {
-    Episode& episode = spell.episodes[i];
-    if (!episode.success) keepGoing = false;
-    auto append = [&spell, &procedures, &episode](std::string_view code) {
-      procedures.emplace_back(code);
-      spell.procedureEpisodes.push_back(&episode);
-    };
-    // A run of blanks becomes one blank; blanks at the end are dropped.
-    bool blankPassed = false;
-    if (const StringList* codes = episode.findArrayItem(kProcedure)) {
-      for (const std::string& code : *codes) {
-        if (code.empty()) {
-          blankPassed = true;
-          continue;
-        }
-        if (blankPassed) append({});
-        blankPassed = false;
-        append(code);
-      }
-    }
-    if (i + 1 < spell.episodes.size()) append(kEpisodeSeparator);
-    if (const StringList* old = episode.findArrayItem(kProcedureOld)) {
-      oldProcedures.insert(oldProcedures.end(), old->begin(), old->end());
-    }
-  }
+  if (!JoinEpisodeProcedures(spell)) keepGoing = false;
 
   combinationLogic_.ApplyCombinations(spell);
   spellAggregator_.Apply(spell);
@@ -381,6 +394,9 @@ void APCProcessor::GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) cons
     const StringList& ssc = spell.arrayItem(kSsc);
     spell.arrayItem(kSpellSsc) = ssc;
   }
+  // "Procedure" and "ProcedureOld" stay as the steps left them rather than
+  // exchanging contents: "Procedure" shows what the grouping used,
+  // "ProcedureOld" what was sent.
   spell.success = spell.item(kHrg) != kUngroupedHrg;
 }
 

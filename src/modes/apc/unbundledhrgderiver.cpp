@@ -23,6 +23,13 @@ bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
   return true;
 }
 
+// The coding error that an ungrouped first-group match files; kMsgEmpty: none.
+int ProcedureCodingError(std::string_view hrgError) {
+  if (hrgError == apc::kErrorUz05) return kMsgUz05InvalidProcedure;
+  if (hrgError == apc::kErrorUz06) return kMsgUz06PoorlyCodedProcedure;
+  return kMsgEmpty;
+}
+
 }  // namespace
 
 std::string UnbundledDayCount(const DataRecord& record, std::string_view dayItem) {
@@ -116,10 +123,7 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
     if (SearchGroup(firstGroup_, record, code, category, match)) {
       if (match.entry->hrg == apc::kUngroupedHrg) {
         ok = false;
-        const int messageId = match.entry->hrgError == apc::kErrorUz05 ? kMsgUz05InvalidProcedure
-                              : match.entry->hrgError == apc::kErrorUz06
-                                  ? kMsgUz06PoorlyCodedProcedure
-                                  : kMsgEmpty;
+        const int messageId = ProcedureCodingError(match.entry->hrgError);
         if (messageId != kMsgEmpty) {
           record.addError(ErrorEntry::AtPosition(
               apc::kProcedure, code, static_cast<long long>(position), messageId, kSectionEpisode));

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/unbundleddaycount.h"
 #include "modes/caresettingitems.h"
 #include "records/datarecord.h"
 
@@ -16,11 +17,6 @@ inline constexpr std::string_view kFlagProcedure = "P";
 
 // Outpatient searches count every procedure code, the dominant one included.
 inline constexpr bool kOutpatientExcludeDgvp = false;
-
-// The day count that multiplies an unbundled HRG: the item's value when the
-// record has it, non-empty and other than "0"; "1" otherwise. Looks the item
-// up without creating it.
-std::string UnbundledDayCount(const DataRecord& record, std::string_view countItem);
 
 // Appends "hrg*days" to the record's "UnbundledHRG".
 void AppendCountedHrg(DataRecord& record, std::string_view hrg, std::string_view days);

@@ -32,12 +32,6 @@ int ProcedureCodingError(std::string_view hrgError) {
 
 }  // namespace
 
-std::string UnbundledDayCount(const DataRecord& record, std::string_view dayItem) {
-  const std::string* days = record.findItem(dayItem);
-  if (days && !days->empty() && *days != apc::kZero) return *days;
-  return std::string(apc::kOne);
-}
-
 bool UnbundledHrgDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
                                const QualifierLists& qualifiers, const ReferenceData& data) {
   Reset();

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kJsonLines = "jsonl";
 constexpr const char* kCsv = "csv";
-constexpr size_t kCasesPerWorker = 64;
+constexpr size_t kCasesPerWorker = 256;
 constexpr size_t kMinimumChunk = 256;
 
 struct GroupOptions {
@@ -154,7 +154,7 @@ int RunGroup(const GroupOptions& options) {
       throw UsageError(options.input + ": " + error.what());
     }
   } else {
-    source = MakeJsonLinesSource(*input, options.mode);
+    source = MakeJsonLinesSource(*input);
   }
 
   std::ofstream outputFile;
@@ -180,20 +180,10 @@ int RunGroup(const GroupOptions& options) {
     Case next;
     while (chunk.size() < chunkSize && source->Next(next)) chunk.push_back(std::move(next));
     if (chunk.empty()) break;
-    if (!sink) {
-      if (outputFormat == kCsv) {
-        const std::string mode = options.mode.empty() ? FirstMode(chunk) : options.mode;
-        const auto fields = ReadModeFields(FetchSchema());
-        const auto found = fields.find(mode);
-        sink =
-            MakeCsvSink(*output, found == fields.end() ? ModeFields{} : found->second, csvOptions);
-      } else {
-        sink = MakeJsonLinesSink(*output);
-      }
-    }
     responses.assign(chunk.size(), std::string());
     ParallelFor(chunk.size(), workers, [&](size_t index, unsigned worker) {
       Case& each = chunk[index];
+      CompleteCase(each, options.mode);
       if (each.inputError.empty()) {
         const std::string_view response = ProcessWhole(each.request, buffers[worker]);
         if (response.empty()) {
@@ -206,6 +196,17 @@ int RunGroup(const GroupOptions& options) {
       }
       summaries[worker].AddUnusable();
     });
+    if (!sink) {
+      if (outputFormat == kCsv) {
+        const std::string mode = options.mode.empty() ? FirstMode(chunk) : options.mode;
+        const auto fields = ReadModeFields(FetchSchema());
+        const auto found = fields.find(mode);
+        sink =
+            MakeCsvSink(*output, found == fields.end() ? ModeFields{} : found->second, csvOptions);
+      } else {
+        sink = MakeJsonLinesSink(*output);
+      }
+    }
     for (size_t i = 0; i < chunk.size(); ++i) sink->Write(chunk[i], responses[i]);
     done += static_cast<long>(chunk.size());
     progress.Show(done,

@@ -11,7 +11,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kItemAge = "Age";
 constexpr std::string_view kItemSex = "SEX";
 constexpr std::string_view kItemMainSpecialty = "MAINSPEF";
 constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
@@ -111,11 +110,11 @@ bool NACProcessor::GroupAttendance(Episode& attendance) const {
 
   bool succeeded = true;
   if (!unbundled || !validated) {
-    attendance.item(kItemHrg) = std::string(kHrgNotGrouped);
+    attendance.item(kItemHrg) = std::string(kUngroupedHrg);
     attendance.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
     succeeded = false;
   }
-  if (attendance.itemOrEmpty(kItemHrg) == kHrgNotGrouped) attendance.item(kItemAltHrg).clear();
+  if (attendance.itemOrEmpty(kItemHrg) == kUngroupedHrg) attendance.item(kItemAltHrg).clear();
   if (attendance.errors.empty()) {
     attendance.success = true;
   } else {
@@ -130,7 +129,7 @@ bool NACProcessor::Process(Spell& spell) const {
   // mode cannot group. Both get the same error, because in both cases it has
   // not been initialised with usable tables.
   if (!validator_ || !ready_) {
-    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
     return false;
   }
   if (spell.episodes.empty()) return true;

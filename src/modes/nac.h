@@ -20,8 +20,10 @@ class Episode;
 // unbundling categories and for specialist palliative care.
 //
 // Init binds the mode to the reference data (pointers valid until the next
-// ReferenceData::Load); Process is const and keeps every per-request value on
-// its own stack or in the Spell.
+// ReferenceData::Load). Until an Init has succeeded (never run, or the last
+// one failed), Process groups nothing: it files the free-text error "NAC
+// Processor has not been initalised" on the spell and returns false. Process
+// is const and keeps every per-request value on its own stack or in the Spell.
 class NACProcessor : public IModeProcessor {
  public:
   NACProcessor();

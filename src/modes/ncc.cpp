@@ -177,7 +177,7 @@ bool NCCProcessor::Process(Spell& spell) const {
   // group with nothing.
   if (!ready_) {
     spell.success = false;
-    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
     return false;
   }
   for (Episode& day : spell.episodes) {
@@ -190,7 +190,7 @@ bool NCCProcessor::Process(Spell& spell) const {
     if (day.errors.empty()) {
       day.success = true;
     } else {
-      day.item(kItemHrg) = std::string(kHrgNotGrouped);
+      day.item(kItemHrg) = std::string(kUngroupedHrg);
       day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
     }
   }

@@ -118,7 +118,7 @@ bool OutpatientHrgDecision::DecideByDefault(Episode& episode) const {
 void OutpatientHrgDecision::Apply(Episode& episode) const {
   if (!ready_) return;
   if (!episode.errors.empty()) {
-    SetHrg(episode, kHrgNotGrouped, kFlagNotGrouped);
+    SetHrg(episode, kUngroupedHrg, kFlagNotGrouped);
     return;
   }
   const std::string procedureHrg = episode.item(kItemProcHrg);

@@ -65,7 +65,7 @@ bool ProcedureUnbundling::UnbundleCode(Episode& episode, StringList& procedures,
       continue;
     }
     const TriggerEntry& entry = *match.entry;
-    const bool grouped = entry.hrg != kHrgNotGrouped;
+    const bool grouped = entry.hrg != kUngroupedHrg;
     if (!grouped) {
       ReportUnbundlingError(episode, entry, code, position);
       episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);

@@ -42,7 +42,7 @@ class APCProcessor : public IModeProcessor {
   const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
   const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
   const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
-  int GetMaxEpisodes() const override { return 87; }
+  int GetMaxEpisodes() const override { return static_cast<int>(kMaxSpellEpisodes); }
   bool GetHideSpellOutput() const override { return false; }
 
   // Upper-cases the codes and validates the episode's input items; true when

@@ -109,22 +109,27 @@ TEST(GroupCommand, OutputKeepsTheInputOrderOnManyThreads) {
 }
 
 TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
+  // A cut line, a blank line (skipped) and a request the plug-in cannot read.
   const std::string input = EmRequest("first", "01", "22") + "\n" +
-                            "{\"Group\": \"EM\", \"Spell\":\n" + "\n" +
+                            "{\"Group\": \"EM\", \"Spell\":\n" + "\n" + "{\"Group\": 5}\n" +
                             EmRequest("last", "14", "19") + "\n";
   const CliResult run = RunCli({"group", "--threads", "2"}, input);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(SpellIds(run.out), (std::vector<std::string>{"first", "", "last"}));
-  const rapidjson::Document bad = Parse(lines[1]);
-  ASSERT_TRUE(bad.IsObject());
-  EXPECT_EQ(bad["Line"].GetInt(), 2);
-  EXPECT_FALSE(bad["Success"].GetBool());
-  EXPECT_STREQ(bad["Errors"][0]["Field"].GetString(), "INPUT");
-  EXPECT_NE(std::string(bad["Errors"][0]["Message"].GetString()).find("line 2:"),
-            std::string::npos);
-  EXPECT_NE(run.err.find("unusable input 1"), std::string::npos) << run.err;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(SpellIds(run.out), (std::vector<std::string>{"first", "", "", "last"}));
+  for (const auto& [index, line] : {std::pair{1, 2}, {2, 4}}) {
+    SCOPED_TRACE(line);
+    const rapidjson::Document bad = Parse(lines[index]);
+    ASSERT_TRUE(bad.IsObject());
+    EXPECT_EQ(bad["Line"].GetInt(), line);
+    EXPECT_FALSE(bad["Success"].GetBool());
+    EXPECT_STREQ(bad["Errors"][0]["Field"].GetString(), "INPUT");
+    EXPECT_EQ(std::string(bad["Errors"][0]["Message"].GetString())
+                  .rfind("line " + std::to_string(line) + ":", 0),
+              0u);
+  }
+  EXPECT_NE(run.err.find("unusable input 2"), std::string::npos) << run.err;
 
   TempDir dir;
   WriteFile(dir.path() + "rows.csv",

@@ -74,18 +74,10 @@ bool NACProcessor::Init(const ReferenceData& data) {
   mainSpecialtyTriggers_ = data.findTriggerKind(kSettingMainSpecialty, kKindMainSpecialty);
   if (!mainSpecialtyTriggers_) return false;
 
-  // Rebuilt, not appended: Init runs at every preparation.
-  inputSpellFields_.clear();
-  outputSpellFields_.clear();
-  inputEpisodeFields_ = {std::string(kItemAge),
-                         std::string(kItemSex),
-                         std::string(kItemMainSpecialty),
-                         std::string(kItemTretspef),
-                         std::string(kItemFirstAttendance),
-                         std::string(kItemProcedure)};
-  outputEpisodeFields_ = {std::string(kItemHrg), std::string(kItemGroupingMethodFlag),
-                          std::string(kItemDgvp), std::string(kItemAltHrg),
-                          std::string(kItemUnbundledHrg)};
+  SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemSex, kItemMainSpecialty, kItemTretspef,
+                                              kItemFirstAttendance, kItemProcedure}),
+                 .outputEpisode = ToFieldList({kItemHrg, kItemGroupingMethodFlag, kItemDgvp,
+                                               kItemAltHrg, kItemUnbundledHrg})});
   ready_ = true;
   return true;
 }
@@ -128,10 +120,7 @@ bool NACProcessor::Process(Spell& spell) const {
   // Never initialised, or the last Init failed and left tables unbound: the
   // mode cannot group. Both get the same error, because in both cases it has
   // not been initialised with usable tables.
-  if (!validator_ || !ready_) {
-    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
-    return false;
-  }
+  if (!validator_ || !ready_) return FailNotInitialised(spell, kNotInitialised);
   if (spell.episodes.empty()) return true;
 
   bool spellResult = true;

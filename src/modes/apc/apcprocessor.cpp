@@ -91,11 +91,6 @@ constexpr Candidate kCandidates[] = {{kTraumaHrg, kFlagTrauma},
                                      {kExceptHrg, kFlagException},
                                      {kDiagHrg, kFlagDiagnosis}};
 
-template <typename Names>
-FieldList ToFieldList(const Names& names) {
-  return FieldList(std::begin(names), std::end(names));
-}
-
 void MarkUngrouped(DataRecord& record) {
   record.item(kHrg) = kUngroupedHrg;
   record.item(kGroupingMethodFlag) = kFlagUngrouped;
@@ -179,7 +174,9 @@ bool APCProcessor::Init(const ReferenceData& data) {
   ResetBindings();
   BuildValidators(data);
   if (!BindComponents(data)) return false;
-  FillFieldLists();
+  SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
+                 .outputSpell = ToFieldList(kOutputSpellFields),
+                 .outputEpisode = ToFieldList(kOutputEpisodeFields)});
   return true;
 }
 
@@ -231,14 +228,6 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
   // Required of the reference data, although no grouping step reads it.
   if (!data.findTriggerKind(kSettingAbp, kKindHrg7)) return false;
   return spellClassification_.Init(qualifierLists_, data);
-}
-
-void APCProcessor::FillFieldLists() {
-  // Rebuilt, not appended to, so a repeated preparation lists each name once.
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = ToFieldList(kInputEpisodeFields);
-  outputSpellFields_ = ToFieldList(kOutputSpellFields);
-  outputEpisodeFields_ = ToFieldList(kOutputEpisodeFields);
 }
 
 bool APCProcessor::Process(Spell& spell) const {

@@ -6,12 +6,14 @@
 
 namespace hrg {
 
-// Item names and codes shared by the paediatric, neonatal and outpatient
-// modes, besides those of modetexts.h.
+// Item names and codes shared by the paediatric, neonatal, outpatient and
+// admitted care modes, besides those of modetexts.h.
 inline constexpr std::string_view kItemHrgError = "HRG_ERROR";
 inline constexpr std::string_view kItemGroupingMethodFlag = "GroupingMethodFlag";
 inline constexpr std::string_view kItemProcedure = "Procedure";
 inline constexpr std::string_view kItemDiagnosis = "Diagnosis";
+inline constexpr std::string_view kItemDisMeth = "DISMETH";
+inline constexpr std::string_view kItemProcodet = "PROCODET";
 inline constexpr std::string_view kFlagNotGrouped = "U";
 
 // An error code of chapter U, which begins with "UZ".

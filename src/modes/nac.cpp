@@ -11,13 +11,7 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kItemSex = "SEX";
-constexpr std::string_view kItemMainSpecialty = "MAINSPEF";
-constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
-constexpr std::string_view kItemDgvp = "DGVP";
 constexpr std::string_view kItemAltHrg = "ALT_HRG";
-constexpr std::string_view kItemDiagnosisCc = "DiagnosisCC";
-constexpr std::string_view kItemEpiDur = "EpiDur";
 
 constexpr std::string_view kListAge = "Age";
 constexpr std::string_view kListSex = "SEX";

@@ -9,14 +9,9 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kListProcedureHierarchy = "ProcHier";
 constexpr std::string_view kSettingProcedures = "Core1";
 constexpr std::string_view kSettingDefault = "Core5";
-constexpr std::string_view kKindDefault = "Default";
 constexpr std::string_view kDefaultValue = "0";
-
-constexpr std::string_view kItemProcHrg = "ProcHRG";
-constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
 
 constexpr std::string_view kPrefixX62 = "X62";
 constexpr std::string_view kCodeX622 = "X622";

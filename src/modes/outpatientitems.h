@@ -8,12 +8,30 @@
 
 namespace hrg {
 
-// Item names and codes shared by the outpatient mode and its components.
-inline constexpr std::string_view kItemProcedureOld = "ProcedureOld";
-inline constexpr std::string_view kItemUnbundledHrg = "UnbundledHRG";
+// Item names and codes shared by the outpatient and admitted care modes and
+// their components.
+inline constexpr std::string_view kItemSex = "SEX";
+inline constexpr std::string_view kItemMainSpecialty = "MAINSPEF";
 inline constexpr std::string_view kItemTretspef = "TRETSPEF";
+inline constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
+inline constexpr std::string_view kItemEpiDur = "EpiDur";
+inline constexpr std::string_view kItemDgvp = "DGVP";
+inline constexpr std::string_view kItemDiagnosisCc = "DiagnosisCC";
+inline constexpr std::string_view kItemProcedureOld = "ProcedureOld";
+inline constexpr std::string_view kItemProcHrg = "ProcHRG";
+inline constexpr std::string_view kItemUnbundledHrg = "UnbundledHRG";
+inline constexpr std::string_view kItemRehabilitationDays = "REHABILITATIONDAYS";
+inline constexpr std::string_view kItemSpcDays = "SPCDAYS";
 inline constexpr std::string_view kKindOpcs = "OPCS";
+inline constexpr std::string_view kKindDefault = "Default";
+inline constexpr std::string_view kListProcedureHierarchy = "ProcHier";
 inline constexpr std::string_view kFlagProcedure = "P";
+// The unbundling category of rehabilitation, whose HRGs are counted in days.
+inline constexpr std::string_view kSettingRehabilitation = "Urehab";
+// The palliative tables' answer for "no palliative HRG".
+inline constexpr std::string_view kHrgNoPalliativeCare = "UZ99";
+inline constexpr std::string_view kErrorInvalidProcedure = "UZ05";
+inline constexpr std::string_view kErrorPoorlyCodedProcedure = "UZ06";
 
 // Outpatient searches count every procedure code, the dominant one included.
 inline constexpr bool kOutpatientExcludeDgvp = false;

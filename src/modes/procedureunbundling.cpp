@@ -13,10 +13,6 @@ namespace {
 // Searched in this order; each is the name of a setting of the trigger table.
 constexpr std::string_view kCategoryNames[] = {"Uassess",  "UChem1",   "UChem2", "UDrugs", "URad",
                                                "URadiot1", "URadiot2", "Urehab", "URenal"};
-constexpr std::string_view kCategoryRehabilitation = "Urehab";
-constexpr std::string_view kItemRehabilitationDays = "REHABILITATIONDAYS";
-constexpr std::string_view kErrorInvalidProcedure = "UZ05";
-constexpr std::string_view kErrorPoorlyCodedProcedure = "UZ06";
 
 void ReportUnbundlingError(Episode& episode, const TriggerEntry& entry, std::string_view code,
                            size_t position) {
@@ -69,7 +65,7 @@ bool ProcedureUnbundling::UnbundleCode(Episode& episode, StringList& procedures,
     if (!grouped) {
       ReportUnbundlingError(episode, entry, code, position);
       episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);
-    } else if (category.name == kCategoryRehabilitation) {
+    } else if (category.name == kSettingRehabilitation) {
       AppendCountedHrg(episode, entry.hrg, UnbundledDayCount(episode, kItemRehabilitationDays));
     } else {
       episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);

@@ -26,7 +26,6 @@ constexpr std::string_view kItemVirusArray = "RenalBBV";
 
 constexpr std::string_view kListVirus = "RenalBBV";
 constexpr std::string_view kRenalError = "UZ14";
-constexpr char kChapterU = 'U';
 
 // The system's own text, spelling included.
 constexpr std::string_view kNotInitialised = "Renal Processor has not been initalised";

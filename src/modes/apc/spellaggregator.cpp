@@ -30,7 +30,7 @@ bool AnyListed(const StringList& codes, const CodeList& list) {
 
 bool SpellAggregator::Init(const ReferenceData& data) {
   Reset();
-  procedureHierarchy_ = data.findCodeList(apc::kListProcHier);
+  procedureHierarchy_ = data.findCodeList(kListProcedureHierarchy);
   diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
   exclusionList_ = data.findCodeList(apc::kListPnco);
   ready_ = procedureHierarchy_ && diagnosisHierarchy_ && exclusionList_;
@@ -46,16 +46,16 @@ void SpellAggregator::Apply(Spell& spell) const {
     spell.addError(ErrorEntry::FreeText(apc::kSpellField, apc::kZeroEpisodeSpell, kSectionEpisode));
     return;
   }
-  spell.arrayItem(apc::kProcedure);
-  spell.arrayItem(apc::kDiagnosis).reserve(kDiagnosisRoom);
-  spell.arrayItem(apc::kUnbundledHrg);
+  spell.arrayItem(kItemProcedure);
+  spell.arrayItem(kItemDiagnosis).reserve(kDiagnosisRoom);
+  spell.arrayItem(kItemUnbundledHrg);
 
   Dominance dominance = ProcedureDominance(spell, *procedureHierarchy_);
   Episode& first = spell.episodes.front();
   CopyItem(first, apc::kAdmimeth, spell, apc::kAdmimeth);
   CopyItem(first, apc::kAdmisorc, spell, apc::kAdmisorc);
   CopyItem(first, apc::kClasspat, spell, apc::kPssClasspat);
-  CopyItem(first, apc::kAge, spell, apc::kPssAge);
+  CopyItem(first, kItemAge, spell, apc::kPssAge);
   const std::string* trauma = first.findItem(apc::kTraumaHrg);
   if (trauma && !trauma->empty()) dominance = Dominance{&first, kFixedDominance};
 
@@ -63,9 +63,9 @@ void SpellAggregator::Apply(Spell& spell) const {
   Episode& dominant = dominance.episode ? *dominance.episode : first;
   CopyFromDominant(dominant, spell);
   const Episode& last = spell.episodes.back();
-  CopyItem(last, apc::kDismeth, spell, apc::kDismeth);
+  CopyItem(last, kItemDisMeth, spell, kItemDisMeth);
   CopyItem(last, apc::kDisdest, spell, apc::kDisdest);
-  BlankRepeatsAndExclusions(spell.arrayItem(apc::kDiagnosis), merge.lackingEpisodeSeen);
+  BlankRepeatsAndExclusions(spell.arrayItem(kItemDiagnosis), merge.lackingEpisodeSeen);
   WriteDurations(merge.sums, spell);
 }
 
@@ -74,7 +74,7 @@ SpellAggregator::Dominance SpellAggregator::ProcedureDominance(Spell& spell,
   // Only a procedure of a high enough rank decides dominance by itself.
   Dominance dominance;
   int32_t bestRank = -1;
-  const StringList& procedures = spell.arrayItem(apc::kProcedure);
+  const StringList& procedures = spell.arrayItem(kItemProcedure);
   const size_t paired = std::min(procedures.size(), spell.procedureEpisodes.size());
   for (size_t i = 0; i < paired; ++i) {
     const int32_t* rank = FindCode(hierarchy, procedures[i]);
@@ -89,14 +89,14 @@ SpellAggregator::Dominance SpellAggregator::ProcedureDominance(Spell& spell,
 
 SpellAggregator::EpisodeMerge SpellAggregator::MergeEpisodes(Spell& spell,
                                                              Dominance& dominance) const {
-  StringList& diagnoses = spell.arrayItem(apc::kDiagnosis);
-  StringList& unbundled = spell.arrayItem(apc::kUnbundledHrg);
+  StringList& diagnoses = spell.arrayItem(kItemDiagnosis);
+  StringList& unbundled = spell.arrayItem(kItemUnbundledHrg);
   EpisodeMerge merge;
   const StringList noDiagnoses;
   for (Episode& episode : spell.episodes) {
-    const StringList* found = episode.findArrayItem(apc::kDiagnosis);
+    const StringList* found = episode.findArrayItem(kItemDiagnosis);
     const StringList& episodeDiagnoses = found ? *found : noDiagnoses;
-    if (const StringList* episodeUnbundled = episode.findArrayItem(apc::kUnbundledHrg)) {
+    if (const StringList* episodeUnbundled = episode.findArrayItem(kItemUnbundledHrg)) {
       unbundled.insert(unbundled.end(), episodeUnbundled->begin(), episodeUnbundled->end());
     }
     if (episodeDiagnoses.empty()) {
@@ -116,7 +116,7 @@ SpellAggregator::EpisodeMerge SpellAggregator::MergeEpisodes(Spell& spell,
       merge.lackingEpisodeSeen = true;
     }
     // Sums over many episodes are kept in 64 bits; each term saturates at 32 bits.
-    merge.sums.epiDur += ReadLenientInteger(episode.itemOrEmpty(apc::kEpiDur));
+    merge.sums.epiDur += ReadLenientInteger(episode.itemOrEmpty(kItemEpiDur));
     merge.sums.epiDurValue += ReadLenientInteger(episode.itemOrEmpty(apc::kEpiDurValue));
     merge.sums.criticalCareDays += ReadLenientInteger(episode.itemOrEmpty(apc::kCriticalCareDays));
   }
@@ -126,11 +126,11 @@ SpellAggregator::EpisodeMerge SpellAggregator::MergeEpisodes(Spell& spell,
 void SpellAggregator::CopyFromDominant(Episode& dominant, Spell& spell) {
   dominant.item(apc::kSpellReportFlag) = std::string(apc::kOne);
   for (std::string_view name :
-       {apc::kAge, apc::kSex, apc::kClasspat, apc::kMainspef, apc::kTretspef, apc::kNeocare}) {
+       {kItemAge, kItemSex, apc::kClasspat, kItemMainSpecialty, kItemTretspef, apc::kNeocare}) {
     CopyItem(dominant, name, spell, name);
   }
   // From the dominant episode's own list, not from the merged one.
-  if (const StringList* own = dominant.findArrayItem(apc::kDiagnosis); own && !own->empty()) {
+  if (const StringList* own = dominant.findArrayItem(kItemDiagnosis); own && !own->empty()) {
     spell.insertItem(apc::kPDiag, own->front());
     if (own->size() >= 2) spell.insertItem(apc::kSDiag, (*own)[1]);
   }
@@ -147,11 +147,11 @@ void SpellAggregator::BlankRepeatsAndExclusions(StringList& diagnoses,
 }
 
 void SpellAggregator::WriteDurations(const DurationSums& sums, Spell& spell) {
-  spell.item(apc::kEpiDur) = ToDecimal(sums.epiDur);
+  spell.item(kItemEpiDur) = ToDecimal(sums.epiDur);
   spell.item(apc::kSpellEpiDurValue) = ToDecimal(sums.epiDurValue);
   spell.item(apc::kCriticalCareDays) = ToDecimal(sums.criticalCareDays);
   std::string& reporting = spell.item(apc::kSpellReportingEpiDur);
-  reporting = spell.item(apc::kEpiDur);
+  reporting = spell.item(kItemEpiDur);
   const std::string* classpat = spell.findItem(apc::kClasspat);
   if (sums.epiDur == 0 && classpat && *classpat == apc::kOne) reporting = std::string(apc::kOne);
 }

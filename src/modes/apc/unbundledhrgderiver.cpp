@@ -10,14 +10,14 @@ namespace hrg {
 namespace {
 
 constexpr std::string_view kFirstGroupNames[] = {"Uassess", "UChem1", "UChem2", "UDrugs", "URad"};
-constexpr std::string_view kSecondGroupNames[] = {"URadiot1", "URadiot2", apc::kSettingUrehab,
+constexpr std::string_view kSecondGroupNames[] = {"URadiot1", "URadiot2", kSettingRehabilitation,
                                                   "URenal"};
 
 template <typename Group, typename Names>
 bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
   for (size_t i = 0; i < group.size(); ++i) {
     group[i].name = names[i];
-    group[i].triggers = data.findTriggerKind(names[i], apc::kKindOpcs);
+    group[i].triggers = data.findTriggerKind(names[i], kKindOpcs);
     if (!group[i].triggers) return false;
   }
   return true;
@@ -25,8 +25,8 @@ bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
 
 // The coding error that an ungrouped first-group match files; kMsgEmpty: none.
 int ProcedureCodingError(std::string_view hrgError) {
-  if (hrgError == apc::kErrorUz05) return kMsgUz05InvalidProcedure;
-  if (hrgError == apc::kErrorUz06) return kMsgUz06PoorlyCodedProcedure;
+  if (hrgError == kErrorInvalidProcedure) return kMsgUz05InvalidProcedure;
+  if (hrgError == kErrorPoorlyCodedProcedure) return kMsgUz06PoorlyCodedProcedure;
   return kMsgEmpty;
 }
 
@@ -77,11 +77,11 @@ bool UnbundledHrgDeriver::SearchGroup(const Group& group, DataRecord& record,
 
 bool UnbundledHrgDeriver::SearchSpecialty(DataRecord& record) const {
   // A copy: the trigger search may add items to the record.
-  const std::string specialty = record.item(apc::kTretspef);
+  const std::string specialty = record.item(kItemTretspef);
   TriggerMatch match;
   if (!SearchCategory(specialty_, record, specialty, match)) return true;
-  record.arrayItem(apc::kUnbundledHrg).push_back(match.entry->hrg);
-  return match.entry->hrg != apc::kUngroupedHrg;
+  record.arrayItem(kItemUnbundledHrg).push_back(match.entry->hrg);
+  return match.entry->hrg != kUngroupedHrg;
 }
 
 void UnbundledHrgDeriver::TakeProcedureMatch(DataRecord& record, StringList& procedures,
@@ -89,13 +89,13 @@ void UnbundledHrgDeriver::TakeProcedureMatch(DataRecord& record, StringList& pro
                                              const UnbundlingCategory& category,
                                              const TriggerMatch& match) const {
   std::string hrg = match.entry->hrg;
-  if (hrg != apc::kUngroupedHrg && category.name == apc::kSettingUrehab) {
+  if (hrg != kUngroupedHrg && category.name == kSettingRehabilitation) {
     hrg += apc::kDayCountSeparator;
-    hrg += UnbundledDayCount(record, apc::kRehabilitationDays);
+    hrg += UnbundledDayCount(record, kItemRehabilitationDays);
   }
-  record.arrayItem(apc::kUnbundledHrg).push_back(std::move(hrg));
+  record.arrayItem(kItemUnbundledHrg).push_back(std::move(hrg));
   if (code.find(apc::kCombinedCodeMark) != std::string::npos) {
-    record.arrayItem(apc::kProcedureOld).push_back(code);
+    record.arrayItem(kItemProcedureOld).push_back(code);
   }
   codeDeleteLogic_->DeleteTriggerCodes(static_cast<int>(position), match, procedures);
 }
@@ -105,8 +105,8 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
   bool ok = true;
   bool specialtyPending = true;
   // Codes are blanked in place, never removed, so the list keeps its length.
-  StringList& procedures = record.arrayItem(apc::kProcedure);
-  record.item(kGateTriggerField) = apc::kProcedure;
+  StringList& procedures = record.arrayItem(kItemProcedure);
+  record.item(kGateTriggerField) = kItemProcedure;
   for (size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
     record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
@@ -115,12 +115,12 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
     const UnbundlingCategory* category = nullptr;
     TriggerMatch match;
     if (SearchGroup(firstGroup_, record, code, category, match)) {
-      if (match.entry->hrg == apc::kUngroupedHrg) {
+      if (match.entry->hrg == kUngroupedHrg) {
         ok = false;
         const int messageId = ProcedureCodingError(match.entry->hrgError);
         if (messageId != kMsgEmpty) {
           record.addError(ErrorEntry::AtPosition(
-              apc::kProcedure, code, static_cast<long long>(position), messageId, kSectionEpisode));
+              kItemProcedure, code, static_cast<long long>(position), messageId, kSectionEpisode));
         }
       }
       TakeProcedureMatch(record, procedures, position, code, *category, match);
@@ -134,7 +134,7 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
     // The first group's deletion may have blanked the code: then nothing is found.
     const std::string current = procedures[position];
     if (!current.empty() && SearchGroup(secondGroup_, record, current, category, match)) {
-      if (match.entry->hrg == apc::kUngroupedHrg) ok = false;
+      if (match.entry->hrg == kUngroupedHrg) ok = false;
       TakeProcedureMatch(record, procedures, position, current, *category, match);
     }
   }

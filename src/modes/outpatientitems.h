@@ -36,7 +36,8 @@ inline constexpr std::string_view kErrorPoorlyCodedProcedure = "UZ06";
 // Outpatient searches count every procedure code, the dominant one included.
 inline constexpr bool kOutpatientExcludeDgvp = false;
 
-// Appends "hrg*days" to the record's "UnbundledHRG".
+// Appends "hrg*days" to the record's "UnbundledHRG": the form of an unbundled
+// HRG counted in days (rehabilitation, palliative care).
 void AppendCountedHrg(DataRecord& record, std::string_view hrg, std::string_view days);
 
 }  // namespace hrg

@@ -64,7 +64,6 @@ inline constexpr std::string_view kPbcFallback = "PBC02U1";
 
 // Separators and fixed values.
 inline constexpr std::string_view kEpisodeSeparator = "|";
-inline constexpr std::string_view kDayCountSeparator = "*";
 inline constexpr char kCombinedCodeMark = '+';
 inline constexpr std::string_view kZero = "0";
 inline constexpr std::string_view kOne = "1";

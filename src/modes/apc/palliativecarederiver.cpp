@@ -31,8 +31,7 @@ bool PalliativeCareDeriver::Apply(DataRecord& record) const {
   const std::string days = UnbundledDayCount(record, kItemSpcDays);
   auto append = [&record, &days](const TriggerMatch& match) {
     if (match.entry->hrg == kHrgNoPalliativeCare) return;
-    record.arrayItem(kItemUnbundledHrg)
-        .push_back(match.entry->hrg + std::string(apc::kDayCountSeparator) + days);
+    AppendCountedHrg(record, match.entry->hrg, days);
   };
 
   // A copy: the trigger search may add items to the record.

@@ -88,12 +88,12 @@ void UnbundledHrgDeriver::TakeProcedureMatch(DataRecord& record, StringList& pro
                                              size_t position, const std::string& code,
                                              const UnbundlingCategory& category,
                                              const TriggerMatch& match) const {
-  std::string hrg = match.entry->hrg;
+  const std::string& hrg = match.entry->hrg;
   if (hrg != kUngroupedHrg && category.name == kSettingRehabilitation) {
-    hrg += apc::kDayCountSeparator;
-    hrg += UnbundledDayCount(record, kItemRehabilitationDays);
+    AppendCountedHrg(record, hrg, UnbundledDayCount(record, kItemRehabilitationDays));
+  } else {
+    record.arrayItem(kItemUnbundledHrg).push_back(hrg);
   }
-  record.arrayItem(kItemUnbundledHrg).push_back(std::move(hrg));
   if (code.find(apc::kCombinedCodeMark) != std::string::npos) {
     record.arrayItem(kItemProcedureOld).push_back(code);
   }

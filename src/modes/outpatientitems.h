@@ -30,8 +30,6 @@ inline constexpr std::string_view kFlagProcedure = "P";
 inline constexpr std::string_view kSettingRehabilitation = "Urehab";
 // The palliative tables' answer for "no palliative HRG".
 inline constexpr std::string_view kHrgNoPalliativeCare = "UZ99";
-inline constexpr std::string_view kErrorInvalidProcedure = "UZ05";
-inline constexpr std::string_view kErrorPoorlyCodedProcedure = "UZ06";
 
 // Outpatient searches count every procedure code, the dominant one included.
 inline constexpr bool kOutpatientExcludeDgvp = false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/findtrigger.h"
+#include "engine/procedurecodingerror.h"
 #include "modes/outpatientitems.h"
 #include "records/errorcatalogue.h"
 #include "records/text.h"
@@ -16,9 +17,7 @@ constexpr std::string_view kCategoryNames[] = {"Uassess",  "UChem1",   "UChem2",
 
 void ReportUnbundlingError(Episode& episode, const TriggerEntry& entry, std::string_view code,
                            size_t position) {
-  int messageId = kMsgEmpty;
-  if (entry.hrgError == kErrorInvalidProcedure) messageId = kMsgUz05InvalidProcedure;
-  if (entry.hrgError == kErrorPoorlyCodedProcedure) messageId = kMsgUz06PoorlyCodedProcedure;
+  const int messageId = ProcedureCodingError(entry.hrgError);
   if (messageId == kMsgEmpty) return;
   episode.addError(ErrorEntry::AtPosition(kItemProcedure, code, static_cast<long long>(position),
                                           messageId, kSectionEpisode));

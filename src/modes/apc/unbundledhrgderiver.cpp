@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/findtrigger.h"
+#include "engine/procedurecodingerror.h"
 #include "modes/apc/apcitems.h"
 #include "records/text.h"
 
@@ -21,13 +22,6 @@ bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
     if (!group[i].triggers) return false;
   }
   return true;
-}
-
-// The coding error that an ungrouped first-group match files; kMsgEmpty: none.
-int ProcedureCodingError(std::string_view hrgError) {
-  if (hrgError == kErrorInvalidProcedure) return kMsgUz05InvalidProcedure;
-  if (hrgError == kErrorPoorlyCodedProcedure) return kMsgUz06PoorlyCodedProcedure;
-  return kMsgEmpty;
 }
 
 }  // namespace

@@ -221,26 +221,4 @@ void BuildCareSettingsFixture(ReferenceData& data) {
   AddOutpatientTables(build);
 }
 
-Episode BuildEpisode(RecordItems items, RecordArrayItems arrayItems) {
-  Episode episode;
-  for (const auto& [name, value] : items) episode.item(name) = std::string(value);
-  for (const auto& [name, values] : arrayItems) episode.arrayItem(name) = values;
-  return episode;
-}
-
-std::string ErrorLine(std::string_view field, std::string_view value, std::string_view index,
-                      int messageId, int section) {
-  return std::string(field) + "|" + std::string(value) + "|" + std::string(index) + "|" +
-         std::to_string(messageId) + "|" + std::to_string(section);
-}
-
-std::vector<std::string> ErrorLines(const DataRecord& record) {
-  std::vector<std::string> described;
-  for (const ErrorEntry& error : record.errors) {
-    described.push_back(
-        ErrorLine(error.field, error.value, error.index, error.messageId, error.section));
-  }
-  return described;
-}
-
 }  // namespace hrg::testing

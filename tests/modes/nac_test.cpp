@@ -34,24 +34,15 @@ Change Set(std::vector<std::pair<const char*, const char*>> items) {
   };
 }
 
-class NacTest : public ::testing::Test {
+class NacTest : public testing::CareSettingsModeTest<NACProcessor> {
  protected:
-  void SetUp() override {
-    testing::BuildCareSettingsFixture(data);
-    ASSERT_TRUE(mode.Init(data));
-  }
-
+  // Groups one attendance as a spell of its own and returns it.
   Episode& Group(Episode attendance) {
     current.emplace();
     current->episodes.push_back(std::move(attendance));
     EXPECT_TRUE(mode.Process(*current));
     return current->episodes.front();
   }
-  Spell& spell() { return *current; }
-
-  ReferenceData data;
-  NACProcessor mode;
-  std::optional<Spell> current;
 };
 
 TEST_F(NacTest, DescribesItselfAndListsItsFields) {

@@ -31,25 +31,7 @@ Episode Day(StringList activities = {"03"}) {
                       {{"CCAC", std::move(activities)}});
 }
 
-class NccTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::BuildCareSettingsFixture(data);
-    ASSERT_TRUE(mode.Init(data));
-  }
-
-  void Group(std::vector<Episode> days) {
-    current.emplace();
-    current->episodes = std::move(days);
-    ASSERT_TRUE(mode.Process(*current));
-  }
-  Spell& spell() { return *current; }
-  Episode& day(size_t index) { return current->episodes.at(index); }
-
-  ReferenceData data;
-  NCCProcessor mode;
-  std::optional<Spell> current;
-};
+using NccTest = testing::CareSettingsModeTest<NCCProcessor>;
 
 TEST_F(NccTest, DescribesItselfAndListsItsFields) {
   EXPECT_STREQ(mode.GetName(), "NCC");

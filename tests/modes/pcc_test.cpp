@@ -28,26 +28,7 @@ Episode Day(StringList activities, std::string_view ccDate = "20220401") {
                       {{"CCAC", std::move(activities)}});
 }
 
-class PccTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::BuildCareSettingsFixture(data);
-    ASSERT_TRUE(mode.Init(data));
-  }
-
-  // Groups `days` as one spell and returns it.
-  void Group(std::vector<Episode> days) {
-    current.emplace();
-    current->episodes = std::move(days);
-    ASSERT_TRUE(mode.Process(*current));
-  }
-  Spell& spell() { return *current; }
-  Episode& day(size_t index) { return current->episodes.at(index); }
-
-  ReferenceData data;
-  PCCProcessor mode;
-  std::optional<Spell> current;
-};
+using PccTest = testing::CareSettingsModeTest<PCCProcessor>;
 
 TEST_F(PccTest, DescribesItselfAndListsItsFields) {
   EXPECT_STREQ(mode.GetName(), "PCC");

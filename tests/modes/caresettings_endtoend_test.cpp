@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
+#include "loadedplugin.h"
 #include "modesfixture_b.h"
 #include "refdata/referencedata.h"
 #include "support/tablefixture.h"
@@ -11,36 +11,7 @@
 namespace hrg {
 namespace {
 
-// The plug-in as a host sees it: loaded from its file, reached by name.
-class LoadedPlugin {
- public:
-  LoadedPlugin() : handle_(dlopen(HRG_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL)) {
-    if (!handle_) return;
-    prepare_ = reinterpret_cast<PrepareFunction>(dlsym(handle_, "CS_Prepare"));
-    process_ = reinterpret_cast<ProcessFunction>(dlsym(handle_, "CS_Process"));
-  }
-  ~LoadedPlugin() {
-    if (handle_) dlclose(handle_);
-  }
-  LoadedPlugin(const LoadedPlugin&) = delete;
-  LoadedPlugin& operator=(const LoadedPlugin&) = delete;
-
-  bool loaded() const { return prepare_ && process_; }
-  int Prepare(const std::string& path) const { return prepare_(path.c_str()); }
-  std::string Group(const std::string& request) const {
-    std::string buffer(1 << 16, '\0');
-    const int produced = process_(0, request.c_str(), buffer.data(), buffer.size());
-    EXPECT_GT(produced, 0);
-    return std::string(buffer.c_str());
-  }
-
- private:
-  using PrepareFunction = int (*)(const char*);
-  using ProcessFunction = int (*)(int, const char*, char*, uint64_t);
-  void* handle_;
-  PrepareFunction prepare_ = nullptr;
-  ProcessFunction process_ = nullptr;
-};
+using testing::LoadedPlugin;
 
 testing::TableTexts CareSettingsTables() {
   ReferenceData data;

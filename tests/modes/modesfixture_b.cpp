@@ -136,17 +136,6 @@ void AddOutpatientTables(RefDataBuilder& build) {
       .trigger("Core6", "MAINSPEF", "300", "Always", "WF00Z", "Always");
 }
 
-constexpr const char* kRuleTypeNames[] = {"DataItemInList",
-                                          "NestedDataItemInList",
-                                          "DGVPInList",
-                                          "NestedDGVPInList",
-                                          "True",
-                                          "SumListValues",
-                                          "SumDistinctValues",
-                                          "RelDataItemInList",
-                                          "AllDataItemInList",
-                                          "NextDataItemInList"};
-
 // Rows sorted, so that the texts do not depend on hash order.
 std::string SortedRows(std::set<std::string> rows) {
   std::string text;
@@ -185,8 +174,8 @@ TableTexts WriteTableTexts(const ReferenceData& data) {
     ruleNames[rule] = name;
     for (const RuleDefinition& d : rule->definitions) {
       const std::string list = d.list ? listNames.at(d.list) : "";
-      texts.rules += name + "," + kRuleTypeNames[static_cast<int>(d.type)] + "," + d.dataItem +
-                     "," + std::to_string(d.from) + "," + std::to_string(d.to) + "," +
+      texts.rules += name + "," + std::string(kRuleTypeNames[static_cast<size_t>(d.type)]) + "," +
+                     d.dataItem + "," + std::to_string(d.from) + "," + std::to_string(d.to) + "," +
                      std::to_string(d.threshold) + "," + list + "\n";
     }
   }

@@ -40,15 +40,6 @@ constexpr std::string_view kErrorArrayType = "errorarray";
 constexpr std::string_view kRequiredAttribute = "required";
 constexpr std::string_view kTrueValue = "true";
 
-void WriteText(SchemaWriter& writer, std::string_view text) { WriteJsonString(writer, text); }
-
-void WriteKey(SchemaWriter& writer, std::string_view name) { WriteJsonKey(writer, name); }
-
-void WriteTextMember(SchemaWriter& writer, std::string_view name, std::string_view text) {
-  WriteKey(writer, name);
-  WriteText(writer, text);
-}
-
 std::string_view TypeName(std::string_view field) {
   switch (FieldTypeOf(field)) {
     case FieldType::String:
@@ -65,7 +56,7 @@ void WriteAttributes(SchemaWriter& writer, std::string_view mode, std::string_vi
   const FieldAttributeList* attributes = FieldAttributesFor(mode, field);
   if (attributes == nullptr) return;
   for (const FieldAttribute& attribute : *attributes) {
-    WriteTextMember(writer, attribute.name, attribute.value);
+    WriteJsonStringMember(writer, attribute.name, attribute.value);
   }
 }
 
@@ -73,12 +64,12 @@ void WriteAttributes(SchemaWriter& writer, std::string_view mode, std::string_vi
 // attributes and closes it.
 void StartField(SchemaWriter& writer, std::string_view name, std::string_view type) {
   writer.StartObject();
-  WriteTextMember(writer, kNameMember, name);
-  WriteTextMember(writer, kTypeMember, type);
+  WriteJsonStringMember(writer, kNameMember, name);
+  WriteJsonStringMember(writer, kTypeMember, type);
 }
 
 void WriteInputSpellFields(SchemaWriter& writer, std::string_view mode) {
-  WriteKey(writer, kInputSpellFieldsMember);
+  WriteJsonKey(writer, kInputSpellFieldsMember);
   writer.StartArray();
   StartField(writer, kIdField, kStringType);
   WriteAttributes(writer, mode, kIdField);
@@ -87,10 +78,10 @@ void WriteInputSpellFields(SchemaWriter& writer, std::string_view mode) {
 }
 
 void WriteInputEpisodeFields(SchemaWriter& writer, std::string_view mode, const FieldList& fields) {
-  WriteKey(writer, kInputEpisodeFieldsMember);
+  WriteJsonKey(writer, kInputEpisodeFieldsMember);
   writer.StartArray();
   StartField(writer, kIdField, kStringType);
-  WriteTextMember(writer, kRequiredAttribute, kTrueValue);
+  WriteJsonStringMember(writer, kRequiredAttribute, kTrueValue);
   writer.EndObject();
   for (const std::string& field : fields) {
     StartField(writer, field, TypeName(field));
@@ -101,7 +92,7 @@ void WriteInputEpisodeFields(SchemaWriter& writer, std::string_view mode, const 
 }
 
 void WriteOutputFields(SchemaWriter& writer, std::string_view member, const FieldList& fields) {
-  WriteKey(writer, member);
+  WriteJsonKey(writer, member);
   writer.StartArray();
   StartField(writer, kIdField, kStringType);
   writer.EndObject();
@@ -117,11 +108,11 @@ void WriteOutputFields(SchemaWriter& writer, std::string_view member, const Fiel
 void WriteMode(SchemaWriter& writer, const IModeProcessor& mode) {
   const std::string_view name = mode.GetName();
   writer.StartObject();
-  WriteTextMember(writer, kNameMember, name);
-  WriteTextMember(writer, kDescriptionMember, mode.GetDescription());
-  WriteKey(writer, kMaxEpisodesMember);
+  WriteJsonStringMember(writer, kNameMember, name);
+  WriteJsonStringMember(writer, kDescriptionMember, mode.GetDescription());
+  WriteJsonKey(writer, kMaxEpisodesMember);
   writer.Int(mode.GetMaxEpisodes());
-  WriteKey(writer, kHideSpellOutputMember);
+  WriteJsonKey(writer, kHideSpellOutputMember);
   writer.Bool(mode.GetHideSpellOutput());
   // The modes' input spell lists are not published: "Id" is the only one.
   WriteInputSpellFields(writer, name);
@@ -135,14 +126,14 @@ int WriteDocument(const ModeRegistry& registry, char* buffer, uint64_t capacity)
   ResponseBuffer output(buffer, capacity);
   SchemaWriter writer(output);
   writer.StartObject();
-  WriteKey(writer, kSchemaHeaderMember);
+  WriteJsonKey(writer, kSchemaHeaderMember);
   writer.StartObject();
-  WriteTextMember(writer, kFormatMember, kSchemaFormat);
-  WriteTextMember(writer, kVersionMember, kSchemaVersion);
+  WriteJsonStringMember(writer, kFormatMember, kSchemaFormat);
+  WriteJsonStringMember(writer, kVersionMember, kSchemaVersion);
   writer.EndObject();
-  WriteKey(writer, kSpellEpisodeMember);
+  WriteJsonKey(writer, kSpellEpisodeMember);
   writer.StartObject();
-  WriteKey(writer, kModesMember);
+  WriteJsonKey(writer, kModesMember);
   writer.StartArray();
   for (std::string_view name : kModeOrder) {
     const auto found = registry.find(std::string(name));

@@ -1,5 +1,6 @@
 #include "plugin/responsewriter.h"
 
+#include "plugin/protocolnames.h"
 #include "records/errorcatalogue.h"
 #include "records/fieldcatalogue.h"
 
@@ -7,9 +8,6 @@ namespace hrg {
 namespace {
 
 constexpr std::string_view kSuccessMember = "Success";
-constexpr std::string_view kErrorsMember = "Errors";
-constexpr std::string_view kEpisodesMember = "Episodes";
-constexpr std::string_view kIdItem = "Id";
 constexpr std::string_view kFieldMember = "Field";
 constexpr std::string_view kMessageMember = "Message";
 constexpr std::string_view kValueMember = "Value";
@@ -50,14 +48,14 @@ void WriteSuccess(ResponseWriter& writer, const DataRecord& record) {
 
 void WriteSpellOutput(ResponseWriter& writer, const Spell& spell, const ResponseContent& content) {
   if (!content.grouped || spell.outputRecord == nullptr) return;
-  WriteItem(writer, spell, kIdItem);
+  WriteItem(writer, spell, kIdMember);
   WriteItems(writer, *spell.outputRecord, *content.outputSpellFields);
   WriteItems(writer, *spell.outputRecord, *content.extraSpellItems);
 }
 
 void WriteEpisode(ResponseWriter& writer, const Episode& episode, const ResponseContent& content) {
   writer.StartObject();
-  WriteItem(writer, episode, kIdItem);
+  WriteItem(writer, episode, kIdMember);
   WriteSuccess(writer, episode);
   WriteErrors(writer, episode, kSectionEpisode);
   if (content.grouped) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "plugin/json.h"
+#include "plugin/protocolnames.h"
 #include "plugin/responsebuffer.h"
 #include "records/fieldcatalogue.h"
 
@@ -31,8 +32,6 @@ constexpr std::string_view kModesMember = "Modes";
 
 constexpr std::string_view kSchemaFormat = "SpellEpisode";
 constexpr std::string_view kSchemaVersion = "1.4";
-constexpr std::string_view kIdField = "Id";
-constexpr std::string_view kErrorsField = "Errors";
 constexpr std::string_view kStringType = "string";
 constexpr std::string_view kStringArrayType = "stringarray";
 constexpr std::string_view kUnknownType = "default";
@@ -71,8 +70,8 @@ void StartField(SchemaWriter& writer, std::string_view name, std::string_view ty
 void WriteInputSpellFields(SchemaWriter& writer, std::string_view mode) {
   WriteJsonKey(writer, kInputSpellFieldsMember);
   writer.StartArray();
-  StartField(writer, kIdField, kStringType);
-  WriteAttributes(writer, mode, kIdField);
+  StartField(writer, kIdMember, kStringType);
+  WriteAttributes(writer, mode, kIdMember);
   writer.EndObject();
   writer.EndArray();
 }
@@ -80,7 +79,7 @@ void WriteInputSpellFields(SchemaWriter& writer, std::string_view mode) {
 void WriteInputEpisodeFields(SchemaWriter& writer, std::string_view mode, const FieldList& fields) {
   WriteJsonKey(writer, kInputEpisodeFieldsMember);
   writer.StartArray();
-  StartField(writer, kIdField, kStringType);
+  StartField(writer, kIdMember, kStringType);
   WriteJsonStringMember(writer, kRequiredAttribute, kTrueValue);
   writer.EndObject();
   for (const std::string& field : fields) {
@@ -94,9 +93,9 @@ void WriteInputEpisodeFields(SchemaWriter& writer, std::string_view mode, const 
 void WriteOutputFields(SchemaWriter& writer, std::string_view member, const FieldList& fields) {
   WriteJsonKey(writer, member);
   writer.StartArray();
-  StartField(writer, kIdField, kStringType);
+  StartField(writer, kIdMember, kStringType);
   writer.EndObject();
-  StartField(writer, kErrorsField, kErrorArrayType);
+  StartField(writer, kErrorsMember, kErrorArrayType);
   writer.EndObject();
   for (const std::string& field : fields) {
     StartField(writer, field, TypeName(field));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "engine/unbundleddaycount.h"
@@ -28,6 +29,11 @@ inline constexpr std::string_view kListProcedureHierarchy = "ProcHier";
 inline constexpr std::string_view kFlagProcedure = "P";
 // The unbundling category of rehabilitation, whose HRGs are counted in days.
 inline constexpr std::string_view kSettingRehabilitation = "Urehab";
+// The procedure unbundling categories, each a setting of the trigger table
+// searched under kind "OPCS", in the order in which they are searched.
+inline constexpr std::array<std::string_view, 9> kUnbundlingCategories = {
+    "Uassess", "UChem1", "UChem2", "UDrugs", "URad", "URadiot1", "URadiot2", kSettingRehabilitation,
+    "URenal"};
 // The palliative tables' answer for "no palliative HRG".
 inline constexpr std::string_view kHrgNoPalliativeCare = "UZ99";
 

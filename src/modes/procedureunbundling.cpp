@@ -11,10 +11,6 @@
 namespace hrg {
 namespace {
 
-// Searched in this order; each is the name of a setting of the trigger table.
-constexpr std::string_view kCategoryNames[] = {"Uassess",  "UChem1",   "UChem2", "UDrugs", "URad",
-                                               "URadiot1", "URadiot2", "Urehab", "URenal"};
-
 void ReportUnbundlingError(Episode& episode, const TriggerEntry& entry, std::string_view code,
                            size_t position) {
   const int messageId = ProcedureCodingError(entry.hrgError);
@@ -37,7 +33,7 @@ bool ProcedureUnbundling::Init(const QualifierLists& qualifiers,
   Reset();
   qualifiers_ = &qualifiers;
   codeDeleteLogic_ = &codeDeleteLogic;
-  for (std::string_view name : kCategoryNames) {
+  for (std::string_view name : kUnbundlingCategories) {
     const TriggerValueMap* values = data.findTriggerKind(name, kKindOpcs);
     if (!values) {
       categories_.clear();

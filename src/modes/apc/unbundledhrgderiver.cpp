@@ -1,6 +1,7 @@
 #include "modes/apc/unbundledhrgderiver.h"
 
 #include <cstdint>
+#include <span>
 
 #include "engine/findtrigger.h"
 #include "engine/procedurecodingerror.h"
@@ -10,9 +11,10 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kFirstGroupNames[] = {"Uassess", "UChem1", "UChem2", "UDrugs", "URad"};
-constexpr std::string_view kSecondGroupNames[] = {"URadiot1", "URadiot2", kSettingRehabilitation,
-                                                  "URenal"};
+// The unbundling categories searched before the specialty category, and
+// those searched after it.
+constexpr auto kFirstGroupNames = std::span(kUnbundlingCategories).first<5>();
+constexpr auto kSecondGroupNames = std::span(kUnbundlingCategories).last<4>();
 
 template <typename Group, typename Names>
 bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {

@@ -15,7 +15,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kItemUnitFunction = "ACC_CCUF";
 constexpr std::string_view kItemBasicCardio = "BCSD";
 constexpr std::string_view kItemAdvancedCardio = "ACSD";
 constexpr std::string_view kItemBasicRespiratory = "BRSD";

@@ -11,12 +11,10 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kSettingEm = "EM";
 constexpr std::string_view kKindCombination = "Combination";
 
 constexpr std::string_view kItemInvest = "Invest";
 constexpr std::string_view kItemTreat = "Treat";
-constexpr std::string_view kItemPatientGroup = "AEPatGroup";
 constexpr std::string_view kItemPairInvest = "PINV";
 constexpr std::string_view kItemPairTreat = "PTRE";
 

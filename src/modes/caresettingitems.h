@@ -2,16 +2,18 @@
 
 #include <string_view>
 
+#include "engine/itemnames.h"
 #include "modes/modetexts.h"
 
 namespace hrg {
 
 // Item names and codes shared by the paediatric, neonatal, outpatient and
-// admitted care modes, besides those of modetexts.h.
-inline constexpr std::string_view kItemHrgError = "HRG_ERROR";
+// admitted care modes, besides those of modetexts.h. The items that the
+// engine's derivations read and write keep the engine's texts.
+inline constexpr std::string_view kItemHrgError = kHrgErrorItem;
 inline constexpr std::string_view kItemGroupingMethodFlag = "GroupingMethodFlag";
-inline constexpr std::string_view kItemProcedure = "Procedure";
-inline constexpr std::string_view kItemDiagnosis = "Diagnosis";
+inline constexpr std::string_view kItemProcedure = kProcedureItem;
+inline constexpr std::string_view kItemDiagnosis = kDiagnosisItem;
 inline constexpr std::string_view kItemDisMeth = "DISMETH";
 inline constexpr std::string_view kItemProcodet = "PROCODET";
 inline constexpr std::string_view kFlagNotGrouped = "U";

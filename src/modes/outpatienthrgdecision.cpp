@@ -9,7 +9,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kSettingProcedures = "Core1";
 constexpr std::string_view kSettingDefault = "Core5";
 constexpr std::string_view kDefaultValue = "0";
 
@@ -67,7 +66,7 @@ bool OutpatientHrgDecision::Init(const QualifierLists& qualifiers, const Referen
   Reset();
   qualifiers_ = &qualifiers;
   procedureHierarchy_ = data.findCodeList(kListProcedureHierarchy);
-  procedureTriggers_ = data.findTriggerKind(kSettingProcedures, kKindOpcs);
+  procedureTriggers_ = data.findTriggerKind(kCoreSetting, kKindOpcs);
   defaultTriggers_ = data.findTriggerKind(kSettingDefault, kKindDefault);
   ready_ = procedureHierarchy_ && procedureTriggers_ && defaultTriggers_;
   if (!ready_) Reset();

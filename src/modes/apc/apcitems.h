@@ -38,7 +38,7 @@ inline constexpr std::string_view kSpellReportingEpiDur = "SpellReportingEpiDur"
 inline constexpr std::string_view kTraumaHrg = "TraumaHRG";
 inline constexpr std::string_view kBurnHrg = "BurnHRG";
 inline constexpr std::string_view kExceptHrg = "ExceptHRG";
-inline constexpr std::string_view kDiagHrg = "DiagHRG";
+inline constexpr std::string_view kDiagHrg = kDiagHrgItem;
 inline constexpr std::string_view kDomTraumaProcedure = "DomTraumaProcedure";
 inline constexpr std::string_view kAgeType = "AgeType";
 inline constexpr std::string_view kAdmiType = "AdmiType";
@@ -78,7 +78,7 @@ inline constexpr std::string_view kNonElective = "NON";
 inline constexpr std::string_view kEmergency = "EMR";
 
 // Trigger settings, kinds and values.
-inline constexpr std::string_view kKindIcd = "ICD";
+inline constexpr std::string_view kKindIcd = kDiagnosisKind;
 inline constexpr std::string_view kKindTretspef = "TRETSPEF";
 inline constexpr std::string_view kValueDefault = "0";
 inline constexpr std::string_view kSettingUnpcc = "UNPCC";

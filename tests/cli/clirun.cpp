@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/tablefixture.h"
+
 namespace hrg::testing {
 namespace {
 
@@ -24,23 +26,7 @@ std::string Quoted(const std::string& word) {
   return quoted + "'";
 }
 
-constexpr const char* kSampleTables[] = {"ValidationLists.csv", "Lists.csv",
-                                         "RuleDefs.csv",        "TriggerAndRulesToHrg.csv",
-                                         "Combination.csv",     "Code.csv"};
-
 }  // namespace
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "hrg-cli-XXXXXX").string();
@@ -73,7 +59,7 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
 std::string PackEditedSample(const TempDir& directory, const std::string& table,
                              std::string (*edit)(const std::string&)) {
   const std::string source = std::string(HRG_SOURCE_DIR) + "/data/sample/";
-  for (const char* name : kSampleTables) {
+  for (const char* name : kPlainTableNames) {
     std::string text = ReadFile(source + name);
     if (name == table) text = edit(text);
     WriteFile(directory.path() + name, text);

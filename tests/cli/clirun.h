@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace hrg::testing {
 
 // What a run of the hrg tool left behind.
@@ -15,9 +17,6 @@ struct CliResult {
 // Runs the hrg tool with `arguments` (each passed as one word), feeding
 // `input` on stdin.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "");
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
 
 // A fresh empty directory, removed with the object; path() ends with '/'.
 class TempDir {

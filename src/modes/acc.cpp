@@ -156,12 +156,7 @@ bool ACCProcessor::Process(Spell& spell) const {
     AppendDayArray(episode);
     unitFunctionLookup_.Apply(episode);
     CountDays(episode);
-    if (episode.errors.empty()) {
-      episode.success = true;
-    } else {
-      episode.item(kItemHrg) = std::string(kUngroupedHrg);
-      allGrouped = false;
-    }
+    if (!SettleEpisode(episode)) allGrouped = false;
   }
   spell.success = allGrouped;
   return true;

@@ -9,6 +9,7 @@
 
 namespace hrg {
 
+class Episode;
 class Spell;
 
 // The four item lists of a mode: the spell and episode items it reads, and
@@ -53,5 +54,9 @@ FieldList ToFieldList(const Names& names) {
 // field. Returns false, the result Process gives then, so that the request
 // reports an internal failure instead of an ungrouped spell.
 bool FailNotInitialised(Spell& spell, std::string_view message);
+
+// Settles an episode after grouping: one without errors succeeds, one with
+// errors gets the ungrouped "HRG" "UZ01Z". Returns whether it succeeded.
+bool SettleEpisode(Episode& episode);
 
 }  // namespace hrg

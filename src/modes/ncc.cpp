@@ -179,12 +179,7 @@ bool NCCProcessor::Process(Spell& spell) const {
     const bool validated = validator_->Validate(day);
     if (datesValid && validated) GroupValidDay(day);
 
-    if (day.errors.empty()) {
-      day.success = true;
-    } else {
-      day.item(kItemHrg) = std::string(kUngroupedHrg);
-      day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
-    }
+    if (!SettleEpisode(day)) day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
   }
   // The days' results do not enter the spell's.
   spell.success = spell.errors.empty();

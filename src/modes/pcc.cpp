@@ -114,12 +114,7 @@ bool PCCProcessor::Process(Spell& spell) const {
     AdjustDischargeMethod(day);
     if (valid) activityGrouping_.Apply(day, runs);
 
-    if (day.errors.empty()) {
-      day.success = true;
-    } else {
-      day.item(kItemHrg) = std::string(kUngroupedHrg);
-      allDaysSucceeded = false;
-    }
+    if (!SettleEpisode(day)) allDaysSucceeded = false;
   }
   spell.success = allDaysSucceeded;
   return true;

@@ -10,6 +10,7 @@
 #include "records/fieldcatalogue.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
+#include "refdata/ruleevaluation.h"
 #include "refdata/tablefilereader.h"
 
 namespace hrg {
@@ -18,7 +19,6 @@ namespace {
 using Fields = std::vector<std::string>;
 
 constexpr std::string_view kNoList = "Default";
-constexpr std::string_view kDiagnosisItem = "Diagnosis";
 constexpr std::string_view kComplicationListMark = "_CC";
 constexpr std::string_view kComplicationSuffix = "CC";
 constexpr std::string_view kEpisodeDurationItem = "EpiDur";

@@ -1,5 +1,8 @@
 #include "support/files.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +13,12 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::string MakeTempDirectory(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern + '/';
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -11,8 +11,4 @@ inline constexpr std::string_view kUngroupedHrg = "UZ01Z";
 // The first letter of a chapter U (error) HRG.
 inline constexpr char kChapterU = 'U';
 
-// Field of the error a mode files on the spell when it is asked to group
-// without having been bound to reference data.
-inline constexpr std::string_view kPluginErrorField = "PLUGIN";
-
 }  // namespace hrg

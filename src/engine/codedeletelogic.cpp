@@ -162,8 +162,7 @@ void CodeDeleteLogic::MarkRuleCodes(int gatePos, const Rule* rule, const StringL
       case RuleType::NextDataItemInList:
         MarkNext(definition, gatePos, procedures, marks, markAll);
         break;
-      case RuleType::AllDataItemInList:
-        break;
+      case RuleType::AllDataItemInList:  // may hold through the "Old" array: claims nothing
       case RuleType::True:
       case RuleType::SumListValues:
       case RuleType::SumDistinctValues:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/fakemode.h"
+#include "plugin/json.h"
 #include "records/datarecord.h"
 
 namespace hrg {
@@ -53,6 +54,15 @@ std::string Dump(const DataRecord& record) {
     text += "];";
   }
   return text;
+}
+
+// RapidJSON's own checks would abort the host; they throw instead, so that
+// a mistake on a wrong-typed value ends at the export boundary.
+TEST(JsonTest, BrokenRapidJsonPreconditionThrowsInsteadOfAborting) {
+  JsonDocument document;
+  document.Parse<kJsonParseFlags>("5");
+  EXPECT_THROW(document.GetString(), JsonContractError);
+  EXPECT_THROW(document.FindMember("Group"), JsonContractError);
 }
 
 TEST(ProcessRequestTest, RequestsWithoutAGroupStringAnswerAnEmptyObject) {

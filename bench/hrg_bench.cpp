@@ -1,0 +1,500 @@
+// Benchmarks of the plug-in against the physical floor of each operation,
+// on a generated national-scale reference data set. Every target is a ratio
+// of two figures of the same run, so that a busy or slow machine moves both.
+//
+// Environment: HRG_BENCH_EPISODES (episodes per thread count of the
+// throughput run, default 1000000), HRG_BENCH_SOAK_REQUESTS (requests of the
+// memory soak, default 10000000), HRG_BENCH_MAX_THREADS (default: all cores).
+
+#include <benchmark/benchmark.h>
+#include <hrg/plugin.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/allocationcounter.h"
+#include "bench/nationaldata.h"
+#include "bench/requests.h"
+#include "plugin/json.h"
+#include "plugin/processor.h"
+#include "plugin/responsebuffer.h"
+#include "refdata/loaders.h"
+#include "refdata/referencedata.h"
+#include "refdata/tablefilereader.h"
+
+namespace hrg::bench {
+namespace {
+
+constexpr uint64_t kDataSeed = 20220401;
+constexpr size_t kRequestsPerSet = 1000;
+constexpr size_t kResponseCapacity = 1 << 20;
+constexpr int64_t kFlatMemoryToleranceBytes = 1 << 20;
+constexpr double kTableMemoryBoundBytes = 300.0 * 1000 * 1000;
+constexpr std::string_view kInternalError = "Internal grouping processor error";
+constexpr std::string_view kNotInitialised = "not been init";
+
+size_t EnvironmentCount(const char* name, size_t fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  return static_cast<size_t>(std::strtoull(text, nullptr, 10));
+}
+
+size_t CoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One request set with what the floor needs: the plug-in's own responses,
+// parsed once, so that the floor writes a response of the same size.
+struct ModeCase {
+  std::string label;  // benchmark name part, e.g. "APC_multi"
+  std::string mode;
+  RequestSet requests;
+  std::vector<std::unique_ptr<JsonDocument>> responses;
+  bool built = false;          // the mode groups (is not a placeholder)
+  size_t groupedEpisodes = 0;  // episodes answered with "Success": true
+  double responseBytes = 0;    // mean
+  double requestBytes = 0;     // mean
+  double episodesPerRequest() const {
+    return static_cast<double>(requests.episodes) / requests.texts.size();
+  }
+};
+
+struct Context {
+  std::unique_ptr<NationalDataSet> data;
+  std::unique_ptr<TemporaryDirectory> directory;
+  double generationSeconds = 0;
+  bool prepared = false;
+  std::vector<ModeCase> cases;
+};
+
+Context& Shared() {
+  static Context context;
+  return context;
+}
+
+size_t CountOccurrences(std::string_view text, std::string_view needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string_view::npos;
+       at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+void PrepareCase(ModeCase& modeCase) {
+  std::vector<char> buffer(kResponseCapacity);
+  size_t responseTotal = 0, requestTotal = 0;
+  modeCase.built = true;
+  for (const std::string& text : modeCase.requests.texts) {
+    const int written = CS_Process(0, text.c_str(), buffer.data(), buffer.size());
+    const std::string_view response(buffer.data(), written > 0 ? written - 1 : 0);
+    if (response.find(kInternalError) != std::string_view::npos ||
+        response.find(kNotInitialised) != std::string_view::npos) {
+      modeCase.built = false;
+    }
+    // Episode objects start with their "Id" then "Success".
+    modeCase.groupedEpisodes += CountOccurrences(response, "\",\"Success\":true");
+    auto document = std::make_unique<JsonDocument>();
+    document->Parse<kJsonParseFlags>(std::string(response).c_str());
+    modeCase.responses.push_back(std::move(document));
+    responseTotal += response.size();
+    requestTotal += text.size();
+  }
+  modeCase.responseBytes = static_cast<double>(responseTotal) / modeCase.requests.texts.size();
+  modeCase.requestBytes = static_cast<double>(requestTotal) / modeCase.requests.texts.size();
+}
+
+void SetUp(Context& context) {
+  const auto start = std::chrono::steady_clock::now();
+  context.data = std::make_unique<NationalDataSet>(kDataSeed);
+  context.generationSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  context.directory = std::make_unique<TemporaryDirectory>();
+  const std::string error =
+      context.data->WriteEnciphered(context.directory->path(), kDefaultTableKey);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
+  // Preparation reports failure while a mode is still a placeholder that
+  // cannot bind; the modes that did bind group all the same.
+  context.prepared = CS_Prepare(context.directory->path().c_str()) == 1;
+
+  struct Spec {
+    const char* label;
+    const char* mode;
+    int minEpisodes, maxEpisodes;
+  };
+  const Spec specs[] = {{"EM", "EM", 1, 1},          {"ACC", "ACC", 1, 1},
+                        {"NRD", "NRD", 1, 1},        {"NAC", "NAC", 1, 1},
+                        {"PCC", "PCC", 1, 8},        {"NCC", "NCC", 1, 8},
+                        {"APC_single", "APC", 1, 1}, {"APC_multi", "APC", 2, 6}};
+  uint64_t seed = 1;
+  for (const Spec& spec : specs) {
+    ModeCase modeCase;
+    modeCase.label = spec.label;
+    modeCase.mode = spec.mode;
+    modeCase.requests = MakeRequests(spec.mode, context.data->codes(), kRequestsPerSet,
+                                     spec.minEpisodes, spec.maxEpisodes, seed++);
+    PrepareCase(modeCase);
+    context.cases.push_back(std::move(modeCase));
+  }
+}
+
+// --- Request benchmarks -----------------------------------------------------
+
+void ProcessRequests(benchmark::State& state, const ModeCase* modeCase) {
+  std::vector<char> buffer(kResponseCapacity);
+  const auto& texts = modeCase->requests.texts;
+  size_t next = 0;
+  for (auto _ : state) {
+    const int written = CS_Process(0, texts[next].c_str(), buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(written);
+    if (++next == texts.size()) next = 0;
+  }
+  state.SetItemsProcessed(
+      static_cast<int64_t>(state.iterations() * modeCase->episodesPerRequest()));
+}
+
+// What no implementation can avoid: parsing the request with the same parser
+// and writing a response of the same size with the same writer and sink.
+void JsonFloor(benchmark::State& state, const ModeCase* modeCase) {
+  std::vector<char> buffer(kResponseCapacity);
+  const auto& texts = modeCase->requests.texts;
+  size_t next = 0;
+  for (auto _ : state) {
+    JsonDocument request;
+    request.Parse<kJsonParseFlags>(texts[next].c_str());
+    benchmark::DoNotOptimize(request.HasParseError());
+    ResponseBuffer output(buffer.data(), buffer.size());
+    JsonWriter<ResponseBuffer> writer(output);
+    modeCase->responses[next]->Accept(writer);
+    output.Flush();
+    benchmark::DoNotOptimize(output.position());
+    if (++next == texts.size()) next = 0;
+  }
+  state.SetItemsProcessed(
+      static_cast<int64_t>(state.iterations() * modeCase->episodesPerRequest()));
+}
+
+// --- Preparation benchmarks -------------------------------------------------
+
+void Prepare(benchmark::State& state) {
+  const std::string& path = Shared().directory->path();
+  for (auto _ : state) benchmark::DoNotOptimize(CS_Prepare(path.c_str()));
+}
+
+// Reading and deciphering the six files, cutting them into records, and
+// building nothing.
+void PrepareFloor(benchmark::State& state) {
+  const std::string& path = Shared().directory->path();
+  const std::pair<const char*, bool> files[] = {
+      {kValidationListsFile, false}, {kCodeListsFile, false},   {kRulesFile, false},
+      {kTriggersFile, true},         {kCombinationsFile, true}, {kCodeTextsFile, false}};
+  for (auto _ : state) {
+    size_t bytes = 0;
+    for (const auto& [name, header] : files) {
+      TableFileReader reader;
+      TableFileOptions options;
+      options.skipHeader = header;
+      reader.Open(path + name, kDefaultTableKey, options);
+      while (reader.ReadRecord() > 0) {
+        for (const std::string& field : reader.fields()) bytes += field.size();
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+// --- Reporter ---------------------------------------------------------------
+
+// Prints as the console reporter does and keeps, per benchmark, the fastest
+// repetition's time per iteration in seconds (the least disturbed on a
+// shared machine).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const std::string name = run.run_name.function_name;
+      auto found = best_.find(name);
+      if (found == best_.end() || seconds < found->second) best_[name] = seconds;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const double* Seconds(const std::string& name) const {
+    auto found = best_.find(name);
+    return found == best_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+// --- Throughput, memory -----------------------------------------------------
+
+// Episodes per second with `threads` threads each grouping its share of
+// `episodes` episodes from `pool` (every thread reads the same requests).
+double Throughput(const std::vector<const std::string*>& pool, const std::vector<double>& weights,
+                  size_t threads, size_t episodes) {
+  std::latch ready(static_cast<std::ptrdiff_t>(threads) + 1);
+  std::latch go(1);
+  std::vector<std::thread> workers;
+  const double share = static_cast<double>(episodes) / threads;
+  for (size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      std::vector<char> buffer(kResponseCapacity);
+      size_t next = (t * 7919) % pool.size();
+      ready.count_down();
+      go.wait();
+      for (double done = 0; done < share;) {
+        benchmark::DoNotOptimize(CS_Process(0, pool[next]->c_str(), buffer.data(), buffer.size()));
+        done += weights[next];
+        if (++next == pool.size()) next = 0;
+      }
+    });
+  }
+  ready.arrive_and_wait();
+  const auto start = std::chrono::steady_clock::now();
+  go.count_down();
+  for (std::thread& worker : workers) worker.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(episodes) / seconds;
+}
+
+struct Target {
+  std::string name;
+  std::string value;
+  std::string bound;
+  std::string verdict;  // "ok", "MISSED" or "not measured"
+};
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof(text), format, value);
+  return text;
+}
+
+void PrintTargets(const std::vector<Target>& targets) {
+  std::printf("\n%-44s %14s %12s  %s\n", "target", "measured", "bound", "verdict");
+  std::printf("%s\n", std::string(84, '-').c_str());
+  for (const Target& target : targets) {
+    std::printf("%-44s %14s %12s  %s\n", target.name.c_str(), target.value.c_str(),
+                target.bound.c_str(), target.verdict.c_str());
+  }
+}
+
+void AddRatioTarget(std::vector<Target>& targets, const RatioReporter& reporter,
+                    const ModeCase& modeCase, double bound, const char* suffix) {
+  Target target;
+  target.name = "CS_Process " + modeCase.label + suffix + " / JSON floor";
+  target.bound = Format("<= %.1fx", bound);
+  const double* process = reporter.Seconds("CS_Process/" + modeCase.label);
+  const double* floor = reporter.Seconds("JsonFloor/" + modeCase.label);
+  if (!modeCase.built || !process || !floor) {
+    target.value = "-";
+    target.verdict = modeCase.built ? "not measured" : "not measured (mode not built yet)";
+  } else {
+    const double ratio = *process / *floor;
+    target.value = Format("%.2fx", ratio);
+    target.verdict = ratio <= bound ? "ok" : "MISSED";
+  }
+  targets.push_back(target);
+}
+
+void Run(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Context& context = Shared();
+  SetUp(context);
+  const NationalDataSet& data = *context.data;
+  const DataSetSize& size = data.size();
+  const size_t cores = CoreCount();
+
+  std::printf(
+      "National-scale data set (seed %llu, generated in %.2f s): %zu diagnosis codes, "
+      "%zu procedure codes, %zu validation rows, %zu code list rows, %zu rules in %zu "
+      "definition rows, %zu trigger rows, %zu combinations, %zu code texts\n",
+      static_cast<unsigned long long>(kDataSeed), context.generationSeconds, size.diagnosisCodes,
+      size.procedureCodes, size.validationRows, size.codeListRows, size.rules,
+      size.ruleDefinitionRows, size.triggerRows, size.combinationRows, size.codeTextRows);
+  std::printf("Preparation %s; cores: %zu\n",
+              context.prepared ? "succeeded" : "reported failure (a mode could not bind)", cores);
+  for (const ModeCase& modeCase : context.cases) {
+    std::printf(
+        "  %-10s %s: %zu requests, %.2f episodes each, %.0f B request, %.0f B response, "
+        "%zu of %zu episodes grouped successfully\n",
+        modeCase.label.c_str(), modeCase.built ? "built" : "NOT BUILT (placeholder)",
+        modeCase.requests.texts.size(), modeCase.episodesPerRequest(), modeCase.requestBytes,
+        modeCase.responseBytes, modeCase.groupedEpisodes, modeCase.requests.episodes);
+  }
+
+  for (const ModeCase& modeCase : context.cases) {
+    if (!modeCase.built) continue;
+    benchmark::RegisterBenchmark(("JsonFloor/" + modeCase.label).c_str(), JsonFloor, &modeCase)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("CS_Process/" + modeCase.label).c_str(), ProcessRequests,
+                                 &modeCase)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("PrepareFloor/national", PrepareFloor)
+      ->Iterations(2)
+      ->Repetitions(3)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Prepare/national", Prepare)
+      ->Iterations(2)
+      ->Repetitions(3)
+      ->Unit(benchmark::kMillisecond);
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  // Table memory: a fresh processor prepared from the same files, every
+  // allocation counted from an empty start.
+  int64_t tablePeak = 0, tableRetained = 0;
+  {
+    AllocationCounter::Start();
+    auto processor = std::make_unique<Processor>();
+    processor->Prepare(context.directory->path().c_str());
+    tableRetained = AllocationCounter::Current();
+    tablePeak = AllocationCounter::Peak();
+    processor.reset();
+    AllocationCounter::Stop();
+  }
+
+  // Throughput over threads: the admitted-care mix of 1 to 6 episodes when
+  // that mode is built, otherwise every built mode's requests in turn.
+  std::vector<const std::string*> pool;
+  std::vector<double> weights;
+  std::string poolName;
+  const ModeCase* admitted = nullptr;
+  for (const ModeCase& modeCase : context.cases) {
+    if (modeCase.label == "APC_multi" && modeCase.built) admitted = &modeCase;
+  }
+  if (admitted) {
+    const ModeCase& single = context.cases[6];
+    for (size_t i = 0; i < kRequestsPerSet; ++i) {
+      for (const ModeCase* source : {&single, admitted}) {
+        pool.push_back(&source->requests.texts[i]);
+        weights.push_back(
+            static_cast<double>(CountOccurrences(source->requests.texts[i], "\"PROCODET\"")));
+      }
+    }
+    poolName = "APC episodes (spells of 1-6)";
+  } else {
+    for (size_t i = 0; i < kRequestsPerSet; ++i) {
+      for (const ModeCase& modeCase : context.cases) {
+        if (!modeCase.built) continue;
+        pool.push_back(&modeCase.requests.texts[i]);
+        const size_t days = CountOccurrences(modeCase.requests.texts[i], "\"CCDate\"");
+        weights.push_back(days ? static_cast<double>(days) : 1.0);
+      }
+    }
+    poolName = "mix of the built modes (APC not built yet)";
+  }
+
+  const size_t episodes = EnvironmentCount("HRG_BENCH_EPISODES", 1000000);
+  const size_t maxThreads = std::min(cores, EnvironmentCount("HRG_BENCH_MAX_THREADS", cores));
+  std::vector<size_t> threadCounts;
+  for (size_t n = 1; n < maxThreads; n *= 2) threadCounts.push_back(n);
+  threadCounts.push_back(maxThreads);
+  std::vector<std::pair<size_t, double>> rates;
+  std::printf(
+      "\nThroughput, parallel CS_Process from threads of this program, %zu episodes per "
+      "run, %s:\n",
+      episodes, poolName.c_str());
+  for (size_t threads : threadCounts) {
+    const double rate = Throughput(pool, weights, threads, episodes);
+    rates.emplace_back(threads, rate);
+    std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
+  }
+
+  // Memory over many requests: the heap in use after a warm-up pass and after
+  // the soak, with every thread joined.
+  const size_t soakRequests = EnvironmentCount("HRG_BENCH_SOAK_REQUESTS", 10000000);
+  std::vector<double> ones(pool.size(), 1.0);
+  Throughput(pool, ones, maxThreads, pool.size() * maxThreads);
+  const size_t heapBefore = HeapInUse();
+  const size_t residentBefore = ResidentBytes();
+  const auto soakStart = std::chrono::steady_clock::now();
+  Throughput(pool, ones, maxThreads, soakRequests);
+  const double soakSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - soakStart).count();
+  const int64_t heapGrowth = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapBefore);
+  const int64_t residentGrowth =
+      static_cast<int64_t>(ResidentBytes()) - static_cast<int64_t>(residentBefore);
+  std::printf(
+      "Soak: %zu requests on %zu threads in %.1f s; heap in use %+lld B, resident set "
+      "%+lld B\n",
+      soakRequests, maxThreads, soakSeconds, static_cast<long long>(heapGrowth),
+      static_cast<long long>(residentGrowth));
+
+  std::vector<Target> targets;
+  for (const ModeCase& modeCase : context.cases) {
+    if (modeCase.label == "EM" || modeCase.label == "ACC" || modeCase.label == "NRD" ||
+        modeCase.label == "NAC") {
+      AddRatioTarget(targets, reporter, modeCase, 2.0, "");
+    } else if (modeCase.label == "APC_single") {
+      AddRatioTarget(targets, reporter, modeCase, 3.0, "");
+    } else if (modeCase.label == "APC_multi") {
+      AddRatioTarget(targets, reporter, modeCase, 3.0, " per episode");
+    }
+  }
+  {
+    Target target{"Prepare / read-and-decipher floor", "-", "<= 2.0x", "not measured"};
+    const double* prepare = reporter.Seconds("Prepare/national");
+    const double* floor = reporter.Seconds("PrepareFloor/national");
+    if (prepare && floor) {
+      const double ratio = *prepare / *floor;
+      target.value = Format("%.2fx", ratio);
+      target.verdict = ratio <= 2.0 ? "ok" : "MISSED";
+    }
+    targets.push_back(target);
+  }
+  targets.push_back({"Peak memory of preparing the tables", Format("%.1f MB", tablePeak / 1e6),
+                     "<= 300 MB", tablePeak <= kTableMemoryBoundBytes ? "ok" : "MISSED"});
+  targets.push_back(
+      {"Memory held by the prepared tables", Format("%.1f MB", tableRetained / 1e6), "(info)", ""});
+  const double oneThread = rates.front().second;
+  for (const auto& [threads, rate] : rates) {
+    if (threads == 1) continue;
+    const double scaling = rate / (threads * oneThread);
+    targets.push_back({"Throughput at " + std::to_string(threads) + " threads / (N x 1 thread)",
+                       Format("%.2f", scaling), ">= 0.80", scaling >= 0.8 ? "ok" : "MISSED"});
+  }
+  targets.push_back({"Heap growth over the soak", Format("%.0f B", static_cast<double>(heapGrowth)),
+                     "<= 1 MiB", heapGrowth <= kFlatMemoryToleranceBytes ? "ok" : "MISSED"});
+
+  for (const ModeCase& modeCase : context.cases) {
+    if (modeCase.label != "PCC" && modeCase.label != "NCC") continue;
+    const double* process = reporter.Seconds("CS_Process/" + modeCase.label);
+    const double* floor = reporter.Seconds("JsonFloor/" + modeCase.label);
+    targets.push_back({"CS_Process " + modeCase.label + " / JSON floor",
+                       process && floor ? Format("%.2fx", *process / *floor) : "-", "(no bound)",
+                       modeCase.built ? "" : "not measured (mode not built yet)"});
+  }
+  PrintTargets(targets);
+  benchmark::Shutdown();
+}
+
+}  // namespace
+}  // namespace hrg::bench
+
+int main(int argc, char** argv) {
+  hrg::bench::Run(argc, argv);
+  return 0;
+}

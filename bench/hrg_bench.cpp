@@ -4,11 +4,13 @@
 //
 // Environment: HRG_BENCH_EPISODES (episodes per thread count of the
 // throughput run, default 1000000), HRG_BENCH_SOAK_REQUESTS (requests of the
-// memory soak, default 10000000), HRG_BENCH_MAX_THREADS (default: all cores).
+// memory soak, default 10000000), HRG_BENCH_MAX_THREADS (default: all cores),
+// HRG_BENCH_ONLY_SUITES=1 (run only the Google Benchmark suites).
 
 #include <benchmark/benchmark.h>
 #include <hrg/plugin.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +39,7 @@ namespace {
 constexpr uint64_t kDataSeed = 20220401;
 constexpr size_t kRequestsPerSet = 1000;
 constexpr size_t kResponseCapacity = 1 << 20;
+constexpr int kThroughputRuns = 3;
 constexpr int64_t kFlatMemoryToleranceBytes = 1 << 20;
 constexpr double kTableMemoryBoundBytes = 300.0 * 1000 * 1000;
 constexpr std::string_view kInternalError = "Internal grouping processor error";
@@ -224,6 +227,7 @@ void PrepareFloor(benchmark::State& state) {
 // shared machine).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
@@ -362,6 +366,12 @@ void Run(int argc, char** argv) {
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // For profiling one benchmark: the table memory, throughput and soak runs
+  // are left out.
+  if (EnvironmentCount("HRG_BENCH_ONLY_SUITES", 0) != 0) {
+    benchmark::Shutdown();
+    return;
+  }
 
   // Table memory: a fresh processor prepared from the same files, every
   // allocation counted from an empty start.
@@ -418,7 +428,12 @@ void Run(int argc, char** argv) {
       "run, %s:\n",
       episodes, poolName.c_str());
   for (size_t threads : threadCounts) {
-    const double rate = Throughput(pool, weights, threads, episodes);
+    // The best of a few runs, as for the suites: other work on a shared
+    // machine only ever slows a run down.
+    double rate = 0;
+    for (int run = 0; run < kThroughputRuns; ++run) {
+      rate = std::max(rate, Throughput(pool, weights, threads, episodes));
+    }
     rates.emplace_back(threads, rate);
     std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
   }

@@ -82,6 +82,7 @@ TEST(ProcessRequestTest, RequestsWithoutAGroupStringAnswerAnEmptyObject) {
       {"Group null", R"({"Group":null})"},
       {"Group an object", R"({"Group":{"Name":"EM"}})"},
       {"nested a million deep", Nested(1000000)},
+      {"a million unclosed", std::string(1000000, '[')},
   };
   for (const Case& c : cases) {
     const Answer answer = Respond(registry, c.request);

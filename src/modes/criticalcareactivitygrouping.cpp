@@ -24,8 +24,6 @@ constexpr int64_t kRunLimitDays = 90;
 // Critical care rules look at the codes without the dominant one.
 constexpr bool kExcludeDgvp = true;
 
-bool StartsWithUz(std::string_view text) { return text.substr(0, 2) == "UZ"; }
-
 }  // namespace
 
 void CriticalCareActivityGrouping::Reset() {
@@ -94,7 +92,7 @@ bool CriticalCareActivityGrouping::GroupDay(Episode& episode) const {
   std::optional<size_t> position = FindDominantActivity(episode);
   if (!position) return false;
   const TriggerEntry* entry = DeriveActivityHrg(episode, *position);
-  if (entry && StartsWithUz(entry->hrgError)) episode.item(kItemHrgError) = entry->hrgError;
+  if (entry && IsUzCode(entry->hrgError)) episode.item(kItemHrgError) = entry->hrgError;
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "modes/caresettingitems.h"
 #include "records/datarecord.h"
 
 namespace hrg {
@@ -13,16 +14,9 @@ inline constexpr std::string_view kItemCcDate = "CCDate";
 inline constexpr std::string_view kItemDisDate = "DISDATE";
 inline constexpr std::string_view kItemDisMeth = "DISMETH";
 inline constexpr std::string_view kItemProcodet = "PROCODET";
-inline constexpr std::string_view kItemHrg = "HRG";
-inline constexpr std::string_view kItemHrgError = "HRG_ERROR";
 inline constexpr std::string_view kItemDomCc = "DomCC";
-inline constexpr std::string_view kHrgNotGrouped = "UZ01Z";
 inline constexpr std::string_view kCodeNoActivity = "99";
 inline constexpr std::string_view kDischargeMethodDied = "4";
-
-// Item name of the errors a mode files when it is asked to group before it
-// was initialised.
-inline constexpr std::string_view kFieldPlugin = "PLUGIN";
 
 // Checks "CCDate" and "DISDATE" of a day: each must be an eight-character
 // valid calendar date. Files "is blank" (missing or empty) or "is invalid"

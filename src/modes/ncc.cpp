@@ -18,7 +18,6 @@ constexpr std::string_view kItemAgeDays = "Age_days";
 constexpr std::string_view kItemGestLen = "GestLen";
 constexpr std::string_view kItemPerWt = "PerWt";
 constexpr std::string_view kItemPerWtBand = "PerWtBand";
-constexpr std::string_view kItemGroupingMethodFlag = "GroupingMethodFlag";
 
 constexpr std::string_view kListDisMeth = "DISMETH";
 constexpr std::string_view kListAgeDays = "Age_days";
@@ -42,7 +41,6 @@ constexpr std::string_view kCodeThreeTwoDigits = "03";
 
 constexpr std::string_view kErrorNeonatal = "UZ11";
 constexpr std::string_view kErrorInappropriateCcac = "UZ21";
-constexpr std::string_view kFlagNotGrouped = "U";
 
 constexpr std::string_view kNotInitialised = "NCC Processor has not been initialised";
 
@@ -145,7 +143,7 @@ void NCCProcessor::GroupByDominantActivity(Episode& day) const {
   std::optional<size_t> position = activityGrouping_.FindDominantActivity(day);
   if (!position) return;
   const TriggerEntry* entry = activityGrouping_.DeriveActivityHrg(day, *position);
-  if (!entry || entry->hrgError.substr(0, 2) != "UZ") return;
+  if (!entry || !IsUzCode(entry->hrgError)) return;
   const std::string& dominantCode = day.item(kItemDomCc);
   const long long index = static_cast<long long>(*position);
   if (entry->hrgError == kErrorNeonatal) {
@@ -179,7 +177,7 @@ bool NCCProcessor::Process(Spell& spell) const {
   // group with nothing.
   if (!ready_) {
     spell.success = false;
-    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
     return false;
   }
   for (Episode& day : spell.episodes) {
@@ -192,7 +190,7 @@ bool NCCProcessor::Process(Spell& spell) const {
     if (day.errors.empty()) {
       day.success = true;
     } else {
-      day.item(kItemHrg) = std::string(kHrgNotGrouped);
+      day.item(kItemHrg) = std::string(kUngroupedHrg);
       day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
     }
   }

@@ -20,7 +20,9 @@ class Episode;
 // spell itself carries errors.
 //
 // Init binds the mode to the reference data (pointers valid until the next
-// ReferenceData::Load); Process is const and keeps every per-request value on
+// ReferenceData::Load). Until an Init has succeeded, Process groups nothing:
+// it files the free-text error "NCC Processor has not been initialised" on the
+// spell and returns false. Process is const and keeps every per-request value on
 // its own stack.
 class NCCProcessor : public IModeProcessor {
  public:

@@ -12,8 +12,6 @@ namespace hrg {
 namespace {
 
 constexpr std::string_view kItemPccCcuf = "PCC_CCUF";
-constexpr std::string_view kItemProcedure = "Procedure";
-constexpr std::string_view kItemDiagnosis = "Diagnosis";
 
 constexpr std::string_view kListPccCcuf = "PCC_CCUF";
 constexpr std::string_view kListCcac = "CCAC";
@@ -51,10 +49,10 @@ void LimitThirteen(Episode& day, int& daysKeepingThirteen) {
 }
 
 void AdjustDischargeMethod(Episode& day) {
-  std::string& method = day.item(kItemDisMeth);
-  if (method != kDischargeMethodDied) return;
+  std::string* method = day.findItem(kItemDisMeth);
+  if (!method || *method != kDischargeMethodDied) return;
   if (day.item(kItemDisDate) != day.item(kItemCcDate)) {
-    method = std::string(kDischargeMethodNotApplicable);
+    *method = std::string(kDischargeMethodNotApplicable);
   }
 }
 
@@ -105,7 +103,7 @@ bool PCCProcessor::Process(Spell& spell) const {
   // group with nothing.
   if (!ready_) {
     spell.success = false;
-    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
     return false;
   }
   if (spell.episodes.empty()) {
@@ -127,7 +125,7 @@ bool PCCProcessor::Process(Spell& spell) const {
     if (day.errors.empty()) {
       day.success = true;
     } else {
-      day.item(kItemHrg) = std::string(kHrgNotGrouped);
+      day.item(kItemHrg) = std::string(kUngroupedHrg);
       allDaysSucceeded = false;
     }
   }

@@ -17,7 +17,9 @@ class Episode;
 // "XB06Z" days on "52" or "53" are regrouped as "57" or "58".
 //
 // Init binds the mode to the reference data (pointers valid until the next
-// ReferenceData::Load); Process is const and keeps every per-request value,
+// ReferenceData::Load). Until an Init has succeeded, Process groups nothing:
+// it files the free-text error "PCC Processor has not been initialised" on the
+// spell and returns false. Process is const and keeps every per-request value,
 // the spell-scoped counters included, on its own stack.
 class PCCProcessor : public IModeProcessor {
  public:

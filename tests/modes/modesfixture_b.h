@@ -8,6 +8,7 @@
 
 #include "records/datarecord.h"
 #include "refdata/referencedata.h"
+#include "support/tablefixture.h"
 
 namespace hrg::testing {
 
@@ -16,16 +17,20 @@ namespace hrg::testing {
 // names what it is for.
 void BuildCareSettingsFixture(ReferenceData& data);
 
-using ItemList = std::initializer_list<std::pair<std::string_view, std::string_view>>;
-using ArrayItemList = std::initializer_list<std::pair<std::string_view, StringList>>;
+// The tables of `data` as the plain texts of the six table files, so that
+// the plug-in can load them.
+TableTexts WriteTableTexts(const ReferenceData& data);
+
+using RecordItems = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+using RecordArrayItems = std::initializer_list<std::pair<std::string_view, StringList>>;
 
 // An episode holding exactly the given items.
-Episode MakeEpisode(ItemList items, ArrayItemList arrayItems = {});
+Episode BuildEpisode(RecordItems items, RecordArrayItems arrayItems = {});
 
 // "field|value|index|messageId|section", one per error, in order: compared as
 // a whole so that a failure prints every error the record holds.
-std::vector<std::string> DescribeErrors(const DataRecord& record);
-std::string DescribeError(std::string_view field, std::string_view value, std::string_view index,
-                          int messageId, int section = 0);
+std::vector<std::string> ErrorLines(const DataRecord& record);
+std::string ErrorLine(std::string_view field, std::string_view value, std::string_view index,
+                      int messageId, int section = 0);
 
 }  // namespace hrg::testing

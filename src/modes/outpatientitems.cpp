@@ -4,11 +4,8 @@
 
 namespace hrg {
 
-std::string UnbundledDayCount(const DataRecord& record, std::string_view countItem) {
-  const std::string* count = record.findItem(countItem);
-  if (!count || count->empty() || *count == "0") return "1";
-  return *count;
-}
+// UnbundledDayCount is defined once, in modes/apc/unbundledhrgderiver.cpp:
+// the admitted-care unbundling declares the same function with the same rule.
 
 void AppendCountedHrg(DataRecord& record, std::string_view hrg, std::string_view days) {
   std::string counted(hrg);

@@ -3,7 +3,9 @@
 // of two figures of the same run, so that a busy or slow machine moves both.
 //
 // Environment: HRG_BENCH_EPISODES (episodes per thread count of the
-// throughput run, default 1000000), HRG_BENCH_SOAK_REQUESTS (requests of the
+// in-process throughput run, default 200000), HRG_BENCH_BATCH_EPISODES
+// (episodes of the `hrg group` batch, default 1000000),
+// HRG_BENCH_SOAK_REQUESTS (requests of the
 // memory soak, default 10000000), HRG_BENCH_MAX_THREADS (default: all cores),
 // HRG_BENCH_ONLY_SUITES=1 (run only the Google Benchmark suites).
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <latch>
 #include <map>
 #include <memory>
@@ -279,6 +282,45 @@ double Throughput(const std::vector<const std::string*>& pool, const std::vector
   return static_cast<double>(episodes) / seconds;
 }
 
+#ifdef HRG_CLI_PATH
+// A JSON Lines batch of admitted-care spells of 1 to 6 episodes holding at
+// least `episodes` episodes in all; returns the number of episodes.
+size_t WriteAdmittedBatch(const std::string& path, const CodeUniverse& codes, size_t episodes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  size_t written = 0;
+  for (uint64_t seed = 1000; written < episodes; ++seed) {
+    const RequestSet set = MakeRequests("APC", codes, kRequestsPerSet, 1, 6, seed);
+    for (const std::string& text : set.texts) out << text << '\n';
+    written += set.episodes;
+  }
+  return written;
+}
+
+// Episodes per second that `hrg group` reports for the batch (its clock starts
+// after preparation), or 0 when it did not run.
+double GroupBatch(const std::string& refdata, const std::string& batch, size_t threads) {
+  const std::string command = std::string("'") + HRG_CLI_PATH + "' group --refdata '" + refdata +
+                              "' --threads " + std::to_string(threads) + " -o /dev/null '" + batch +
+                              "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  char line[512];
+  double rate = 0;
+  while (std::fgets(line, sizeof(line), pipe)) {
+    double seconds = 0, cases = 0;
+    if (std::sscanf(line, "time: %lf s, %lf cases/s, %lf episodes/s", &seconds, &cases, &rate) ==
+        3) {
+      break;
+    }
+    rate = 0;
+  }
+  while (std::fgets(line, sizeof(line), pipe)) {
+  }
+  pclose(pipe);
+  return rate;
+}
+#endif
+
 struct Target {
   std::string name;
   std::string value;
@@ -317,6 +359,19 @@ void AddRatioTarget(std::vector<Target>& targets, const RatioReporter& reporter,
     target.verdict = ratio <= bound ? "ok" : "MISSED";
   }
   targets.push_back(target);
+}
+
+// Throughput at N threads over N times the one-thread throughput.
+void AddScalingTargets(std::vector<Target>& targets, const std::string& what,
+                       const std::vector<std::pair<size_t, double>>& rates) {
+  if (rates.empty() || rates.front().second <= 0) return;
+  const double oneThread = rates.front().second;
+  for (const auto& [threads, rate] : rates) {
+    if (threads == 1) continue;
+    const double scaling = rate / (threads * oneThread);
+    targets.push_back({what + " at " + std::to_string(threads) + " threads / (N x 1)",
+                       Format("%.2f", scaling), ">= 0.80", scaling >= 0.8 ? "ok" : "MISSED"});
+  }
 }
 
 void Run(int argc, char** argv) {
@@ -417,7 +472,7 @@ void Run(int argc, char** argv) {
     poolName = "mix of the built modes (APC not built yet)";
   }
 
-  const size_t episodes = EnvironmentCount("HRG_BENCH_EPISODES", 1000000);
+  const size_t episodes = EnvironmentCount("HRG_BENCH_EPISODES", 200000);
   const size_t maxThreads = std::min(cores, EnvironmentCount("HRG_BENCH_MAX_THREADS", cores));
   std::vector<size_t> threadCounts;
   for (size_t n = 1; n < maxThreads; n *= 2) threadCounts.push_back(n);
@@ -438,23 +493,49 @@ void Run(int argc, char** argv) {
     std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
   }
 
+  // `hrg group` on a batch of admitted-care spells, the same thread counts.
+  std::vector<std::pair<size_t, double>> batchRates;
+  size_t batchEpisodes = 0;
+#ifdef HRG_CLI_PATH
+  if (admitted) {
+    const std::string batch = context.directory->path() + "batch.jsonl";
+    batchEpisodes = WriteAdmittedBatch(batch, data.codes(),
+                                       EnvironmentCount("HRG_BENCH_BATCH_EPISODES", 1000000));
+    std::printf("\nhrg group on %zu admitted-care episodes (spells of 1-6, JSON Lines):\n",
+                batchEpisodes);
+    for (size_t threads : threadCounts) {
+      const double rate = GroupBatch(context.directory->path(), batch, threads);
+      batchRates.emplace_back(threads, rate);
+      std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
+    }
+    std::remove(batch.c_str());
+  }
+#endif
+
   // Memory over many requests: the heap in use after a warm-up pass and after
-  // the soak, with every thread joined.
+  // the soak, with every thread joined. The requests of every built mode in
+  // turn.
+  std::vector<const std::string*> soakPool;
+  for (size_t i = 0; i < kRequestsPerSet; ++i) {
+    for (const ModeCase& modeCase : context.cases) {
+      if (modeCase.built) soakPool.push_back(&modeCase.requests.texts[i]);
+    }
+  }
   const size_t soakRequests = EnvironmentCount("HRG_BENCH_SOAK_REQUESTS", 10000000);
-  std::vector<double> ones(pool.size(), 1.0);
-  Throughput(pool, ones, maxThreads, pool.size() * maxThreads);
+  std::vector<double> ones(soakPool.size(), 1.0);
+  Throughput(soakPool, ones, maxThreads, soakPool.size() * maxThreads);
   const size_t heapBefore = HeapInUse();
   const size_t residentBefore = ResidentBytes();
   const auto soakStart = std::chrono::steady_clock::now();
-  Throughput(pool, ones, maxThreads, soakRequests);
+  Throughput(soakPool, ones, maxThreads, soakRequests);
   const double soakSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - soakStart).count();
   const int64_t heapGrowth = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heapBefore);
   const int64_t residentGrowth =
       static_cast<int64_t>(ResidentBytes()) - static_cast<int64_t>(residentBefore);
   std::printf(
-      "Soak: %zu requests on %zu threads in %.1f s; heap in use %+lld B, resident set "
-      "%+lld B\n",
+      "Soak: %zu requests of every built mode on %zu threads in %.1f s; heap in use "
+      "%+lld B, resident set %+lld B\n",
       soakRequests, maxThreads, soakSeconds, static_cast<long long>(heapGrowth),
       static_cast<long long>(residentGrowth));
 
@@ -484,13 +565,12 @@ void Run(int argc, char** argv) {
                      "<= 300 MB", tablePeak <= kTableMemoryBoundBytes ? "ok" : "MISSED"});
   targets.push_back(
       {"Memory held by the prepared tables", Format("%.1f MB", tableRetained / 1e6), "(info)", ""});
-  const double oneThread = rates.front().second;
-  for (const auto& [threads, rate] : rates) {
-    if (threads == 1) continue;
-    const double scaling = rate / (threads * oneThread);
-    targets.push_back({"Throughput at " + std::to_string(threads) + " threads / (N x 1 thread)",
-                       Format("%.2f", scaling), ">= 0.80", scaling >= 0.8 ? "ok" : "MISSED"});
+  AddScalingTargets(targets, "hrg group", batchRates);
+  if (batchRates.empty()) {
+    targets.push_back({"hrg group scaling", "-", ">= 0.80",
+                       "not measured (needs the hrg tool and the APC mode)"});
   }
+  AddScalingTargets(targets, "CS_Process threads", rates);
   targets.push_back({"Heap growth over the soak", Format("%.0f B", static_cast<double>(heapGrowth)),
                      "<= 1 MiB", heapGrowth <= kFlatMemoryToleranceBytes ? "ok" : "MISSED"});
 

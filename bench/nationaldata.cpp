@@ -498,7 +498,7 @@ void Generator::MakeTriggers() {
     AddTriggerValue("Core6", "MAINSPEF", specialty, apc_, 1, 1);
   }
   AddTriggerValue("USPC3", "SPC", "SPC3", apc_, 1, 3);
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 25; ++i) {
     const std::string hrg = Hrg("JB");
     burnsHrgs_.push_back(hrg);
     triggers_.Row(

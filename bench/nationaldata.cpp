@@ -510,7 +510,7 @@ void Generator::MakeTriggers() {
       AddTriggerValue("Core3", "HRG6", prefix + std::to_string(i), apc_, 1, 2);
     }
   }
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 60; ++i) {
     triggers_.Row(
         {"Core5", "Default", "0", random_.Pick(apc_.rules), Hrg("WH"), "", apc_.alwaysTrue, ""});
   }

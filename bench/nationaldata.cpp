@@ -121,6 +121,10 @@ class Generator {
   void AddTriggerValue(std::string_view setting, std::string_view kind, std::string_view value,
                        const Family& family, int groups, int maxEntries);
   std::string Hrg(std::string_view chapter);
+  // A gate rule of the family other than its always-true rule.
+  const std::string& NarrowGate(const Family& family) {
+    return family.gates[1 + random_.Below(family.gates.size() - 1)];
+  }
   void MakeCombinations();
   void MakeCodeTexts();
   const std::vector<std::string>& Valid(std::string_view item) {
@@ -473,7 +477,7 @@ void Generator::MakeTriggers() {
     AddTriggerValue("PBC1", "ICD", code, apc_, 1, 1);
   }
   for (const std::string& code : codes_.procedures) {
-    AddTriggerValue("Core1", "OPCS", code, apc_, static_cast<int>(random_.Between(1, 2)), 3);
+    AddTriggerValue("Core1", "OPCS", code, apc_, static_cast<int>(random_.Between(1, 3)), 3);
   }
   for (size_t i = 0; i < codes_.diagnoses.size(); i += 7) {
     AddTriggerValue("Core4", "ICD", codes_.diagnoses[i], apc_, 1, 2);
@@ -483,8 +487,9 @@ void Generator::MakeTriggers() {
   }
   const std::array<std::string_view, 9> unbundling = {
       "Uassess", "UChem1", "UChem2", "UDrugs", "URad", "URadiot1", "URadiot2", "Urehab", "URenal"};
+  // Each category holds about one procedure code in a hundred.
   for (size_t u = 0; u < unbundling.size(); ++u) {
-    for (size_t i = u; i < codes_.procedures.size(); i += 13) {
+    for (size_t i = u * 11; i < codes_.procedures.size(); i += 107) {
       // Radiology rows may name their kind "Combination"; they load under "OPCS".
       const bool combination = unbundling[u] == "URad" && i % 2 == 0;
       AddTriggerValue(unbundling[u], combination ? "Combination" : "OPCS", codes_.procedures[i],
@@ -498,11 +503,15 @@ void Generator::MakeTriggers() {
     AddTriggerValue("Core6", "MAINSPEF", specialty, apc_, 1, 1);
   }
   AddTriggerValue("USPC3", "SPC", "SPC3", apc_, 1, 3);
-  for (int i = 0; i < 25; ++i) {
-    const std::string hrg = Hrg("JB");
-    burnsHrgs_.push_back(hrg);
-    triggers_.Row(
-        {"Core7", "Default", "0", random_.Pick(apc_.rules), hrg, "", apc_.alwaysTrue, ""});
+  // Burns and global exceptions: one long list each, in gated groups, so
+  // that a record outside a group's case mix costs one gate evaluation.
+  for (int group = 0; group < 5; ++group) {
+    const std::string& gate = NarrowGate(apc_);
+    for (int i = 0; i < 5; ++i) {
+      const std::string hrg = Hrg("JB");
+      burnsHrgs_.push_back(hrg);
+      triggers_.Row({"Core7", "Default", "0", random_.Pick(apc_.rules), hrg, "", gate, ""});
+    }
   }
   for (const std::string& hrg : burnsHrgs_) AddTriggerValue("Core3", "HRG6", hrg, apc_, 1, 3);
   for (const std::string& prefix : hrgPrefixes_) {
@@ -510,9 +519,11 @@ void Generator::MakeTriggers() {
       AddTriggerValue("Core3", "HRG6", prefix + std::to_string(i), apc_, 1, 2);
     }
   }
-  for (int i = 0; i < 60; ++i) {
-    triggers_.Row(
-        {"Core5", "Default", "0", random_.Pick(apc_.rules), Hrg("WH"), "", apc_.alwaysTrue, ""});
+  for (int group = 0; group < 10; ++group) {
+    const std::string& gate = NarrowGate(apc_);
+    for (int i = 0; i < 6; ++i) {
+      triggers_.Row({"Core5", "Default", "0", random_.Pick(apc_.rules), Hrg("WH"), "", gate, ""});
+    }
   }
   for (int i = 0; i < 400; ++i) {
     AddTriggerValue("ABP1", "HRG7", Hrg("AB"), apc_, 1, 1);

@@ -23,6 +23,10 @@ constexpr const char* kJsonLines = "jsonl";
 constexpr const char* kCsv = "csv";
 constexpr size_t kCasesPerWorker = 256;
 constexpr size_t kMinimumChunk = 256;
+// The plug-in's whole answer to a request it cannot read at all.
+constexpr std::string_view kRejectedResponse = "{}";
+constexpr const char* kRejectedMessage =
+    "the plug-in did not accept the request (\"Group\" must be a string naming a mode)";
 
 struct GroupOptions {
   std::string input = "-";
@@ -188,6 +192,8 @@ int RunGroup(const GroupOptions& options) {
         const std::string_view response = ProcessWhole(each.request, buffers[worker]);
         if (response.empty()) {
           each.inputError = "line " + std::to_string(each.line) + ": the response is too large";
+        } else if (response == kRejectedResponse) {
+          each.inputError = "line " + std::to_string(each.line) + ": " + kRejectedMessage;
         } else {
           responses[index].assign(response);
           summaries[worker].AddResponse(response);

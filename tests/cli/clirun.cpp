@@ -58,7 +58,8 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
   const std::string in = scratch.path() + "in", out = scratch.path() + "out",
                     err = scratch.path() + "err";
   WriteFile(in, input);
-  std::string command = Quoted(HRG_CLI_PATH);
+  // The tool reads its key from the environment; the tests give it explicitly.
+  std::string command = "env -u HRG_TABLE_KEY " + Quoted(HRG_CLI_PATH);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   command += " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
   const int status = std::system(command.c_str());

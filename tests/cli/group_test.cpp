@@ -72,8 +72,8 @@ TEST(GroupCommand, CsvRowsOfOneSpellFormOneRequestWithNumberedArrays) {
       dir.path() + "spells.csv",
       "SpellId,Id,PROCODET,Age,SEX,CLASSPAT,ADMISORC,ADMIMETH,DISDEST,DISMETH,EpiDur,MAINSPEF,"
       "TRETSPEF,Diagnosis_1,Diagnosis_2,Procedure_1,Procedure_2\r\n"
-      "S1,1,RX1,71,1,1,19,21,19,1,2,320,320,I219,E119,K634,\r\n"
-      "S1,2,RX1,71,1,1,19,21,29,1,6,170,170,I259,E119,K401,\r\n"
+      "\"S,\"\"1\"\"\",1,RX1,71,1,1,19,21,19,1,2,320,320,I219,E119,K634,\r\n"
+      "\"S,\"\"1\"\"\",2,RX1,71,1,1,19,21,29,1,6,170,170,I259,E119,K401,\r\n"
       "S2,1,RX1,58,2,1,19,11,19,1,4,110,110,M161,,W371,Z941\r\n");
   const CliResult run = RunCli({"group", dir.path() + "spells.csv", "--mode", "APC", "-q",
                                 "--extra-spell-items", "Diagnosis,Procedure"});
@@ -82,7 +82,7 @@ TEST(GroupCommand, CsvRowsOfOneSpellFormOneRequestWithNumberedArrays) {
   ASSERT_EQ(lines.size(), 2u);
   const rapidjson::Document cardiac = Parse(lines[0]);
   ASSERT_TRUE(cardiac.IsObject());
-  EXPECT_STREQ(cardiac["Id"].GetString(), "S1");
+  EXPECT_STREQ(cardiac["Id"].GetString(), "S,\"1\"");  // a quoted cell with a comma and quotes
   EXPECT_EQ(cardiac["Episodes"].Size(), 2u);
   EXPECT_STREQ(cardiac["EpiCount"].GetString(), "2");
   EXPECT_STREQ(cardiac["HRG"].GetString(), "ED28C");  // E119 scores once over the spell
@@ -109,22 +109,27 @@ TEST(GroupCommand, OutputKeepsTheInputOrderOnManyThreads) {
 }
 
 TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
+  // A cut line, a blank line (skipped) and a request the plug-in cannot read.
   const std::string input = EmRequest("first", "01", "22") + "\n" +
-                            "{\"Group\": \"EM\", \"Spell\":\n" + "\n" +
+                            "{\"Group\": \"EM\", \"Spell\":\n" + "\n" + "{\"Group\": 5}\n" +
                             EmRequest("last", "14", "19") + "\n";
   const CliResult run = RunCli({"group", "--threads", "2"}, input);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(SpellIds(run.out), (std::vector<std::string>{"first", "", "last"}));
-  const rapidjson::Document bad = Parse(lines[1]);
-  ASSERT_TRUE(bad.IsObject());
-  EXPECT_EQ(bad["Line"].GetInt(), 2);
-  EXPECT_FALSE(bad["Success"].GetBool());
-  EXPECT_STREQ(bad["Errors"][0]["Field"].GetString(), "INPUT");
-  EXPECT_NE(std::string(bad["Errors"][0]["Message"].GetString()).find("line 2:"),
-            std::string::npos);
-  EXPECT_NE(run.err.find("unusable input 1"), std::string::npos) << run.err;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(SpellIds(run.out), (std::vector<std::string>{"first", "", "", "last"}));
+  for (const auto& [index, line] : {std::pair{1, 2}, {2, 4}}) {
+    SCOPED_TRACE(line);
+    const rapidjson::Document bad = Parse(lines[index]);
+    ASSERT_TRUE(bad.IsObject());
+    EXPECT_EQ(bad["Line"].GetInt(), line);
+    EXPECT_FALSE(bad["Success"].GetBool());
+    EXPECT_STREQ(bad["Errors"][0]["Field"].GetString(), "INPUT");
+    EXPECT_EQ(std::string(bad["Errors"][0]["Message"].GetString())
+                  .rfind("line " + std::to_string(line) + ":", 0),
+              0u);
+  }
+  EXPECT_NE(run.err.find("unusable input 2"), std::string::npos) << run.err;
 
   TempDir dir;
   WriteFile(dir.path() + "rows.csv",

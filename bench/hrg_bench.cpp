@@ -160,38 +160,77 @@ void SetUp(Context& context) {
 
 // --- Request benchmarks -----------------------------------------------------
 
+int ProcessOnce(const ModeCase& modeCase, size_t index, std::vector<char>& buffer) {
+  return CS_Process(0, modeCase.requests.texts[index].c_str(), buffer.data(), buffer.size());
+}
+
+// What no implementation can avoid: parsing the request with the same parser
+// and writing a response of the same size with the same writer and sink.
+uint64_t FloorOnce(const ModeCase& modeCase, size_t index, std::vector<char>& buffer) {
+  JsonDocument request;
+  request.Parse<kJsonParseFlags>(modeCase.requests.texts[index].c_str());
+  benchmark::DoNotOptimize(request.HasParseError());
+  ResponseBuffer output(buffer.data(), buffer.size());
+  JsonWriter<ResponseBuffer> writer(output);
+  modeCase.responses[index]->Accept(writer);
+  output.Flush();
+  return output.position();
+}
+
 void ProcessRequests(benchmark::State& state, const ModeCase* modeCase) {
   std::vector<char> buffer(kResponseCapacity);
-  const auto& texts = modeCase->requests.texts;
   size_t next = 0;
   for (auto _ : state) {
-    const int written = CS_Process(0, texts[next].c_str(), buffer.data(), buffer.size());
-    benchmark::DoNotOptimize(written);
-    if (++next == texts.size()) next = 0;
+    benchmark::DoNotOptimize(ProcessOnce(*modeCase, next, buffer));
+    if (++next == modeCase->requests.texts.size()) next = 0;
   }
   state.SetItemsProcessed(
       static_cast<int64_t>(state.iterations() * modeCase->episodesPerRequest()));
 }
 
-// What no implementation can avoid: parsing the request with the same parser
-// and writing a response of the same size with the same writer and sink.
 void JsonFloor(benchmark::State& state, const ModeCase* modeCase) {
   std::vector<char> buffer(kResponseCapacity);
-  const auto& texts = modeCase->requests.texts;
   size_t next = 0;
   for (auto _ : state) {
-    JsonDocument request;
-    request.Parse<kJsonParseFlags>(texts[next].c_str());
-    benchmark::DoNotOptimize(request.HasParseError());
-    ResponseBuffer output(buffer.data(), buffer.size());
-    JsonWriter<ResponseBuffer> writer(output);
-    modeCase->responses[next]->Accept(writer);
-    output.Flush();
-    benchmark::DoNotOptimize(output.position());
-    if (++next == texts.size()) next = 0;
+    benchmark::DoNotOptimize(FloorOnce(*modeCase, next, buffer));
+    if (++next == modeCase->requests.texts.size()) next = 0;
   }
   state.SetItemsProcessed(
       static_cast<int64_t>(state.iterations() * modeCase->episodesPerRequest()));
+}
+
+// The ratio itself: each iteration times the floor and CS_Process on the same
+// request one right after the other (in alternating order), so that both see
+// the same state of a shared machine. Reported as the counter "ratio".
+void PairedRatio(benchmark::State& state, const ModeCase* modeCase) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<char> buffer(kResponseCapacity);
+  size_t next = 0;
+  bool floorFirst = true;
+  double floorSeconds = 0, processSeconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (floorFirst) {
+      benchmark::DoNotOptimize(FloorOnce(*modeCase, next, buffer));
+    } else {
+      benchmark::DoNotOptimize(ProcessOnce(*modeCase, next, buffer));
+    }
+    const auto middle = Clock::now();
+    if (floorFirst) {
+      benchmark::DoNotOptimize(ProcessOnce(*modeCase, next, buffer));
+    } else {
+      benchmark::DoNotOptimize(FloorOnce(*modeCase, next, buffer));
+    }
+    const auto end = Clock::now();
+    const double first = std::chrono::duration<double>(middle - start).count();
+    const double second = std::chrono::duration<double>(end - middle).count();
+    floorSeconds += floorFirst ? first : second;
+    processSeconds += floorFirst ? second : first;
+    state.SetIterationTime(first + second);
+    floorFirst = !floorFirst;
+    if (++next == modeCase->requests.texts.size()) next = 0;
+  }
+  state.counters["ratio"] = floorSeconds > 0 ? processSeconds / floorSeconds : 0;
 }
 
 // --- Preparation benchmarks -------------------------------------------------
@@ -238,6 +277,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.function_name;
       auto found = best_.find(name);
       if (found == best_.end() || seconds < found->second) best_[name] = seconds;
+      if (auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) {
+        ratios_[name].push_back(ratio->second.value);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -245,9 +287,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto found = best_.find(name);
     return found == best_.end() ? nullptr : &found->second;
   }
+  // The median over the repetitions of a paired benchmark's ratio, or 0.
+  double MedianRatio(const std::string& name) const {
+    auto found = ratios_.find(name);
+    if (found == ratios_.end() || found->second.empty()) return 0;
+    std::vector<double> values = found->second;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
 
  private:
   std::map<std::string, double> best_;
+  std::map<std::string, std::vector<double>> ratios_;
 };
 
 // --- Throughput, memory -----------------------------------------------------
@@ -348,17 +399,32 @@ void AddRatioTarget(std::vector<Target>& targets, const RatioReporter& reporter,
   Target target;
   target.name = "CS_Process " + modeCase.label + suffix + " / JSON floor";
   target.bound = Format("<= %.1fx", bound);
-  const double* process = reporter.Seconds("CS_Process/" + modeCase.label);
-  const double* floor = reporter.Seconds("JsonFloor/" + modeCase.label);
-  if (!modeCase.built || !process || !floor) {
+  const double ratio = reporter.MedianRatio("Paired/" + modeCase.label);
+  if (!modeCase.built || ratio <= 0) {
     target.value = "-";
     target.verdict = modeCase.built ? "not measured" : "not measured (mode not built yet)";
   } else {
-    const double ratio = *process / *floor;
     target.value = Format("%.2fx", ratio);
-    target.verdict = ratio <= bound ? "ok" : "MISSED";
+    target.verdict = bound <= 0 ? "" : ratio <= bound ? "ok" : "MISSED";
   }
   targets.push_back(target);
+}
+
+// The bounded request targets, per mode.
+std::vector<Target> RequestTargets(const RatioReporter& reporter,
+                                   const std::vector<ModeCase>& cases) {
+  std::vector<Target> targets;
+  for (const ModeCase& modeCase : cases) {
+    if (modeCase.label == "EM" || modeCase.label == "ACC" || modeCase.label == "NRD" ||
+        modeCase.label == "NAC") {
+      AddRatioTarget(targets, reporter, modeCase, 2.0, "");
+    } else if (modeCase.label == "APC_single") {
+      AddRatioTarget(targets, reporter, modeCase, 3.0, "");
+    } else if (modeCase.label == "APC_multi") {
+      AddRatioTarget(targets, reporter, modeCase, 3.0, " per episode");
+    }
+  }
+  return targets;
 }
 
 // Throughput at N threads over N times the one-thread throughput.
@@ -409,6 +475,10 @@ void Run(int argc, char** argv) {
                                  &modeCase)
         ->Repetitions(3)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Paired/" + modeCase.label).c_str(), PairedRatio, &modeCase)
+        ->UseManualTime()
+        ->Repetitions(3)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("PrepareFloor/national", PrepareFloor)
       ->Iterations(2)
@@ -424,6 +494,7 @@ void Run(int argc, char** argv) {
   // For profiling one benchmark: the table memory, throughput and soak runs
   // are left out.
   if (EnvironmentCount("HRG_BENCH_ONLY_SUITES", 0) != 0) {
+    PrintTargets(RequestTargets(reporter, context.cases));
     benchmark::Shutdown();
     return;
   }
@@ -447,13 +518,14 @@ void Run(int argc, char** argv) {
   std::vector<double> weights;
   std::string poolName;
   const ModeCase* admitted = nullptr;
+  const ModeCase* single = nullptr;
   for (const ModeCase& modeCase : context.cases) {
     if (modeCase.label == "APC_multi" && modeCase.built) admitted = &modeCase;
+    if (modeCase.label == "APC_single" && modeCase.built) single = &modeCase;
   }
-  if (admitted) {
-    const ModeCase& single = context.cases[6];
+  if (admitted && single) {
     for (size_t i = 0; i < kRequestsPerSet; ++i) {
-      for (const ModeCase* source : {&single, admitted}) {
+      for (const ModeCase* source : {single, admitted}) {
         pool.push_back(&source->requests.texts[i]);
         weights.push_back(
             static_cast<double>(CountOccurrences(source->requests.texts[i], "\"PROCODET\"")));
@@ -539,17 +611,7 @@ void Run(int argc, char** argv) {
       soakRequests, maxThreads, soakSeconds, static_cast<long long>(heapGrowth),
       static_cast<long long>(residentGrowth));
 
-  std::vector<Target> targets;
-  for (const ModeCase& modeCase : context.cases) {
-    if (modeCase.label == "EM" || modeCase.label == "ACC" || modeCase.label == "NRD" ||
-        modeCase.label == "NAC") {
-      AddRatioTarget(targets, reporter, modeCase, 2.0, "");
-    } else if (modeCase.label == "APC_single") {
-      AddRatioTarget(targets, reporter, modeCase, 3.0, "");
-    } else if (modeCase.label == "APC_multi") {
-      AddRatioTarget(targets, reporter, modeCase, 3.0, " per episode");
-    }
-  }
+  std::vector<Target> targets = RequestTargets(reporter, context.cases);
   {
     Target target{"Prepare / read-and-decipher floor", "-", "<= 2.0x", "not measured"};
     const double* prepare = reporter.Seconds("Prepare/national");
@@ -575,12 +637,10 @@ void Run(int argc, char** argv) {
                      "<= 1 MiB", heapGrowth <= kFlatMemoryToleranceBytes ? "ok" : "MISSED"});
 
   for (const ModeCase& modeCase : context.cases) {
-    if (modeCase.label != "PCC" && modeCase.label != "NCC") continue;
-    const double* process = reporter.Seconds("CS_Process/" + modeCase.label);
-    const double* floor = reporter.Seconds("JsonFloor/" + modeCase.label);
-    targets.push_back({"CS_Process " + modeCase.label + " / JSON floor",
-                       process && floor ? Format("%.2fx", *process / *floor) : "-", "(no bound)",
-                       modeCase.built ? "" : "not measured (mode not built yet)"});
+    if (modeCase.label == "PCC" || modeCase.label == "NCC") {
+      AddRatioTarget(targets, reporter, modeCase, 0, "");
+      targets.back().bound = "(no bound)";
+    }
   }
   PrintTargets(targets);
   benchmark::Shutdown();

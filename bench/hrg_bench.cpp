@@ -235,31 +235,58 @@ void PairedRatio(benchmark::State& state, const ModeCase* modeCase) {
 
 // --- Preparation benchmarks -------------------------------------------------
 
-void Prepare(benchmark::State& state) {
-  const std::string& path = Shared().directory->path();
-  for (auto _ : state) benchmark::DoNotOptimize(CS_Prepare(path.c_str()));
-}
+bool PrepareOnce(const std::string& path) { return CS_Prepare(path.c_str()) == 1; }
 
 // Reading and deciphering the six files, cutting them into records, and
 // building nothing.
-void PrepareFloor(benchmark::State& state) {
-  const std::string& path = Shared().directory->path();
+size_t PrepareFloorOnce(const std::string& path) {
   const std::pair<const char*, bool> files[] = {
       {kValidationListsFile, false}, {kCodeListsFile, false},   {kRulesFile, false},
       {kTriggersFile, true},         {kCombinationsFile, true}, {kCodeTextsFile, false}};
-  for (auto _ : state) {
-    size_t bytes = 0;
-    for (const auto& [name, header] : files) {
-      TableFileReader reader;
-      TableFileOptions options;
-      options.skipHeader = header;
-      reader.Open(path + name, kDefaultTableKey, options);
-      while (reader.ReadRecord() > 0) {
-        for (const std::string& field : reader.fields()) bytes += field.size();
-      }
+  size_t bytes = 0;
+  for (const auto& [name, header] : files) {
+    TableFileReader reader;
+    TableFileOptions options;
+    options.skipHeader = header;
+    reader.Open(path + name, kDefaultTableKey, options);
+    while (reader.ReadRecord() > 0) {
+      for (const std::string& field : reader.fields()) bytes += field.size();
     }
-    benchmark::DoNotOptimize(bytes);
   }
+  return bytes;
+}
+
+void Prepare(benchmark::State& state) {
+  const std::string& path = Shared().directory->path();
+  for (auto _ : state) benchmark::DoNotOptimize(PrepareOnce(path));
+}
+
+void PrepareFloor(benchmark::State& state) {
+  const std::string& path = Shared().directory->path();
+  for (auto _ : state) benchmark::DoNotOptimize(PrepareFloorOnce(path));
+}
+
+// Preparation of a fresh processor and its floor, one right after the other
+// as for the requests. Destroying the processor afterwards is not timed: a
+// first preparation has no earlier tables to free (the reload figure
+// "Prepare/national" includes that).
+void PairedPrepare(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string& path = Shared().directory->path();
+  double floorSeconds = 0, prepareSeconds = 0;
+  for (auto _ : state) {
+    auto processor = std::make_unique<Processor>();
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(PrepareFloorOnce(path));
+    const auto middle = Clock::now();
+    benchmark::DoNotOptimize(processor->Prepare(path.c_str()));
+    const auto end = Clock::now();
+    processor.reset();
+    floorSeconds += std::chrono::duration<double>(middle - start).count();
+    prepareSeconds += std::chrono::duration<double>(end - middle).count();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  state.counters["ratio"] = floorSeconds > 0 ? prepareSeconds / floorSeconds : 0;
 }
 
 // --- Reporter ---------------------------------------------------------------
@@ -488,6 +515,11 @@ void Run(int argc, char** argv) {
       ->Iterations(2)
       ->Repetitions(3)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Paired/prepare", PairedPrepare)
+      ->UseManualTime()
+      ->Iterations(3)
+      ->Repetitions(3)
+      ->Unit(benchmark::kMillisecond);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -613,15 +645,20 @@ void Run(int argc, char** argv) {
 
   std::vector<Target> targets = RequestTargets(reporter, context.cases);
   {
-    Target target{"Prepare / read-and-decipher floor", "-", "<= 2.0x", "not measured"};
-    const double* prepare = reporter.Seconds("Prepare/national");
-    const double* floor = reporter.Seconds("PrepareFloor/national");
-    if (prepare && floor) {
-      const double ratio = *prepare / *floor;
+    Target target{"Preparation / read-and-decipher floor", "-", "<= 2.0x", "not measured"};
+    const double ratio = reporter.MedianRatio("Paired/prepare");
+    if (ratio > 0) {
       target.value = Format("%.2fx", ratio);
       target.verdict = ratio <= 2.0 ? "ok" : "MISSED";
     }
     targets.push_back(target);
+    // A reload also frees the tables it replaces.
+    const double* reload = reporter.Seconds("Prepare/national");
+    const double* floor = reporter.Seconds("PrepareFloor/national");
+    if (reload && floor) {
+      targets.push_back(
+          {"Reload (CS_Prepare again) / floor", Format("%.2fx", *reload / *floor), "(info)", ""});
+    }
   }
   targets.push_back({"Peak memory of preparing the tables", Format("%.1f MB", tablePeak / 1e6),
                      "<= 300 MB", tablePeak <= kTableMemoryBoundBytes ? "ok" : "MISSED"});

@@ -10,6 +10,15 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# The benchmarks against their floors, in a build directory of their own;
+# not part of `make test`. Prints each target's ratio next to its bound.
+.PHONY: bench
+BENCH_BUILD ?= build-bench
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg_bench
+	@$(BENCH_BUILD)/bench/hrg_bench $(BENCH_ARGS)
+
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 

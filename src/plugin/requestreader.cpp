@@ -55,6 +55,7 @@ void FillItem(DataRecord& record, std::string_view name, const JsonValue& value)
     record.item(name) = TextOf(value);
   } else if (value.IsArray()) {
     StringList& list = record.arrayItem(name);
+    list.reserve(list.size() + value.Size());
     for (const JsonValue& element : value.GetArray()) {
       if (element.IsString()) list.emplace_back(TextOf(element));
     }

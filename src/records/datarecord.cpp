@@ -1,17 +1,31 @@
 #include "records/datarecord.h"
 
 namespace hrg {
+namespace {
+
+// The entry of `name`, or where it belongs: one walk of the tree serves both
+// the lookup and the insertion that may follow.
+template <typename Map>
+typename Map::iterator PlaceOf(Map& map, std::string_view name, bool& present) {
+  auto place = map.lower_bound(name);
+  present = place != map.end() && place->first == name;
+  return place;
+}
+
+}  // namespace
 
 std::string& DataRecord::item(std::string_view name) {
-  auto found = items.find(name);
-  if (found != items.end()) return found->second;
-  return items.emplace(std::string(name), std::string()).first->second;
+  bool present = false;
+  auto place = PlaceOf(items, name, present);
+  if (present) return place->second;
+  return items.emplace_hint(place, std::string(name), std::string())->second;
 }
 
 StringList& DataRecord::arrayItem(std::string_view name) {
-  auto found = arrayItems.find(name);
-  if (found != arrayItems.end()) return found->second;
-  return arrayItems.emplace(std::string(name), StringList()).first->second;
+  bool present = false;
+  auto place = PlaceOf(arrayItems, name, present);
+  if (present) return place->second;
+  return arrayItems.emplace_hint(place, std::string(name), StringList())->second;
 }
 
 const std::string* DataRecord::findItem(std::string_view name) const {
@@ -40,14 +54,18 @@ std::string_view DataRecord::itemOrEmpty(std::string_view name) const {
 }
 
 bool DataRecord::insertItem(std::string_view name, std::string_view value) {
-  if (items.find(name) != items.end()) return false;
-  items.emplace(std::string(name), std::string(value));
+  bool present = false;
+  auto place = PlaceOf(items, name, present);
+  if (present) return false;
+  items.emplace_hint(place, std::string(name), std::string(value));
   return true;
 }
 
 bool DataRecord::insertArrayItem(std::string_view name, const StringList& value) {
-  if (arrayItems.find(name) != arrayItems.end()) return false;
-  arrayItems.emplace(std::string(name), value);
+  bool present = false;
+  auto place = PlaceOf(arrayItems, name, present);
+  if (present) return false;
+  arrayItems.emplace_hint(place, std::string(name), value);
   return true;
 }
 

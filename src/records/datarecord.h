@@ -12,6 +12,23 @@ namespace hrg {
 
 using StringList = std::vector<std::string>;
 
+// Orders item names as std::less<> does (byte-wise, unsigned, shorter prefix
+// first) and accepts std::string_view keys, but compares inline: item names
+// are short and mostly differ in their first bytes, where a library memcmp
+// call per tree node costs more than the comparison itself.
+struct ItemNameLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+      const unsigned char left = static_cast<unsigned char>(a[i]);
+      const unsigned char right = static_cast<unsigned char>(b[i]);
+      if (left != right) return left < right;
+    }
+    return a.size() < b.size();
+  }
+};
+
 // A bag of named text items, a result flag and the errors filed against it.
 //
 // Two ways to reach an item, deliberately named apart:
@@ -21,8 +38,8 @@ using StringList = std::vector<std::string>;
 // field, even if it is empty, so code that only wants to look must use lookup.
 class DataRecord {
  public:
-  using ItemMap = std::map<std::string, std::string, std::less<>>;
-  using ArrayItemMap = std::map<std::string, StringList, std::less<>>;
+  using ItemMap = std::map<std::string, std::string, ItemNameLess>;
+  using ArrayItemMap = std::map<std::string, StringList, ItemNameLess>;
 
   bool success = false;
   std::vector<ErrorEntry> errors;

@@ -282,18 +282,15 @@ class CsvSource : public CaseSource {
 
 class JsonLinesSink : public CaseSink {
  public:
-  explicit JsonLinesSink(std::ostream& output) : output_(output) {}
-  void Write(const Case& done, std::string_view response) override {
+  std::string Header() const override { return {}; }
+  void Append(std::string& out, const Case& done, std::string_view response) const override {
     if (!done.inputError.empty()) {
-      output_ << UnusableInputRecord(done) << '\n';
-      return;
+      out += UnusableInputRecord(done);
+    } else {
+      out.append(response);
     }
-    output_.write(response.data(), static_cast<std::streamsize>(response.size()));
-    output_ << '\n';
+    out.push_back('\n');
   }
-
- private:
-  std::ostream& output_;
 };
 
 std::string TextOf(const rapidjson::Value& value) {
@@ -339,8 +336,7 @@ std::string ErrorsText(const rapidjson::Value& record) {
 
 class CsvSink : public CaseSink {
  public:
-  CsvSink(std::ostream& output, const ModeFields& fields, const CsvInputOptions& extras)
-      : output_(output) {
+  CsvSink(const ModeFields& fields, const CsvInputOptions& extras) {
     episodeFields_ = fields.episodeFields;
     episodeFields_.insert(episodeFields_.end(), extras.extraEpisodeItems.begin(),
                           extras.extraEpisodeItems.end());
@@ -353,12 +349,14 @@ class CsvSink : public CaseSink {
     header.push_back(std::string(kSpellPrefix) + "Success");
     for (const std::string& field : spellFields_) header.push_back(kSpellPrefix + field);
     header.push_back(std::string(kSpellPrefix) + "Errors");
-    output_ << CsvLine(header);
+    header_ = CsvLine(header);
   }
 
-  void Write(const Case& done, std::string_view response) override {
+  std::string Header() const override { return header_; }
+
+  void Append(std::string& out, const Case& done, std::string_view response) const override {
     if (!done.inputError.empty()) {
-      WriteUnusable(done);
+      AppendUnusable(out, done);
       return;
     }
     rapidjson::Document document;
@@ -366,7 +364,7 @@ class CsvSink : public CaseSink {
     if (document.HasParseError() || !document.IsObject()) {
       Case broken = done;
       broken.inputError = LinePrefix(done.line) + "the plug-in's response is not a JSON object";
-      WriteUnusable(broken);
+      AppendUnusable(out, broken);
       return;
     }
     std::vector<std::string> spellCells{MemberText(document, "Success")};
@@ -378,20 +376,21 @@ class CsvSink : public CaseSink {
     const bool hasEpisodes =
         episodes != document.MemberEnd() && episodes->value.IsArray() && !episodes->value.Empty();
     if (!hasEpisodes) {
-      WriteRow(done.line, done.spellId, nullptr, spellCells);
+      AppendRow(out, done.line, done.spellId, nullptr, spellCells);
       return;
     }
     rapidjson::SizeType position = 0;
     for (const rapidjson::Value& episode : episodes->value.GetArray()) {
       const long line = position < done.rowLines.size() ? done.rowLines[position] : done.line;
-      WriteRow(line, done.spellId, &episode, spellCells);
+      AppendRow(out, line, done.spellId, &episode, spellCells);
       ++position;
     }
   }
 
  private:
-  void WriteRow(long line, const std::string& spellId, const rapidjson::Value* episode,
-                const std::vector<std::string>& spellCells) {
+  void AppendRow(std::string& out, long line, const std::string& spellId,
+                 const rapidjson::Value* episode,
+                 const std::vector<std::string>& spellCells) const {
     std::vector<std::string> cells{std::to_string(line), spellId};
     if (episode != nullptr) {
       cells.push_back(MemberText(*episode, "Id"));
@@ -403,11 +402,11 @@ class CsvSink : public CaseSink {
       cells.resize(cells.size() + 3 + episodeFields_.size());
     }
     cells.insert(cells.end(), spellCells.begin(), spellCells.end());
-    output_ << CsvLine(cells);
+    out += CsvLine(cells);
   }
 
   // One row per input row, so that no row of the input goes missing.
-  void WriteUnusable(const Case& done) {
+  void AppendUnusable(std::string& out, const Case& done) const {
     const std::string error = std::string(kInputField) + ": " + done.inputError;
     const size_t rows = std::max<size_t>(1, done.rowLines.size());
     for (size_t i = 0; i < rows; ++i) {
@@ -418,13 +417,13 @@ class CsvSink : public CaseSink {
       cells.push_back("false");
       cells.resize(cells.size() + spellFields_.size());
       cells.push_back(error);
-      output_ << CsvLine(cells);
+      out += CsvLine(cells);
     }
   }
 
-  std::ostream& output_;
   std::vector<std::string> episodeFields_;
   std::vector<std::string> spellFields_;
+  std::string header_;
 };
 
 std::vector<std::string> FieldNames(const rapidjson::Value& mode, const char* list) {
@@ -508,13 +507,10 @@ std::map<std::string, ModeFields> ReadModeFields(const std::string& schema) {
   return result;
 }
 
-std::unique_ptr<CaseSink> MakeJsonLinesSink(std::ostream& output) {
-  return std::make_unique<JsonLinesSink>(output);
-}
+std::unique_ptr<CaseSink> MakeJsonLinesSink() { return std::make_unique<JsonLinesSink>(); }
 
-std::unique_ptr<CaseSink> MakeCsvSink(std::ostream& output, const ModeFields& fields,
-                                      const CsvInputOptions& extras) {
-  return std::make_unique<CsvSink>(output, fields, extras);
+std::unique_ptr<CaseSink> MakeCsvSink(const ModeFields& fields, const CsvInputOptions& extras) {
+  return std::make_unique<CsvSink>(fields, extras);
 }
 
 std::string UnusableInputRecord(const Case& unusable) {

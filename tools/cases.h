@@ -62,21 +62,24 @@ struct ModeFields {
 };
 std::map<std::string, ModeFields> ReadModeFields(const std::string& schema);
 
-// Writes one output record per case, in the order given.
+// Turns cases into output records. Append is const and may be called from
+// many threads at once.
 class CaseSink {
  public:
   virtual ~CaseSink() = default;
-  virtual void Write(const Case& done, std::string_view response) = 0;
+  // What the output starts with (the CSV header), empty for none.
+  virtual std::string Header() const = 0;
+  // Appends the output record (or CSV rows) of one case to `out`.
+  virtual void Append(std::string& out, const Case& done, std::string_view response) const = 0;
 };
 
 // The plug-in's responses, one per line; a case whose input was unusable
 // gets a record of the same shape whose error says why, with its line.
-std::unique_ptr<CaseSink> MakeJsonLinesSink(std::ostream& output);
+std::unique_ptr<CaseSink> MakeJsonLinesSink();
 
 // One row per episode with the episode output fields, the spell output
 // fields (prefixed "Spell_") and the errors of both.
-std::unique_ptr<CaseSink> MakeCsvSink(std::ostream& output, const ModeFields& fields,
-                                      const CsvInputOptions& extras);
+std::unique_ptr<CaseSink> MakeCsvSink(const ModeFields& fields, const CsvInputOptions& extras);
 
 // The record written for a case whose input was unusable.
 std::string UnusableInputRecord(const Case& unusable);

@@ -21,8 +21,14 @@ namespace {
 
 constexpr const char* kJsonLines = "jsonl";
 constexpr const char* kCsv = "csv";
-constexpr size_t kCasesPerWorker = 256;
-constexpr size_t kMinimumChunk = 256;
+// Cases are read, grouped and written in chunks: one worker handles a whole
+// chunk, and the writer takes chunks in input order. Small chunks keep every
+// worker busy; a few chunks per worker in flight let a slow one be passed
+// without the others waiting.
+constexpr size_t kCasesPerChunk = 64;
+constexpr size_t kChunksPerWorker = 4;
+// A terminal is not redrawn more often than this.
+constexpr double kProgressInterval = 0.1;
 // The plug-in's whole answer to a request it cannot read at all.
 constexpr std::string_view kRejectedResponse = "{}";
 constexpr const char* kRejectedMessage =
@@ -66,11 +72,13 @@ class Progress {
     std::ifstream probe(input, std::ios::binary | std::ios::ate);
     if (probe) inputSize_ = static_cast<double>(probe.tellg());
   }
-  void Show(long cases, double seconds, std::istream& input) {
-    if (!enabled_) return;
+  bool enabled() const { return enabled_; }
+  // `position` is how far the input had been read when the cases were.
+  void Show(long cases, double seconds, std::streampos position) {
+    if (!enabled_ || seconds - shownAt_ < kProgressInterval) return;
+    shownAt_ = seconds;
     const double rate = seconds > 0 ? cases / seconds : 0;
     std::fprintf(stderr, "\r%ld cases, %.0f cases/s", cases, rate);
-    const std::streampos position = input.tellg();
     if (inputSize_ > 0 && position > 0) {
       const double done = static_cast<double>(position) / inputSize_;
       if (done > 0 && done <= 1) std::fprintf(stderr, ", ETA %.0f s   ", seconds / done - seconds);
@@ -84,7 +92,48 @@ class Progress {
  private:
   bool enabled_;
   double inputSize_ = 0;
+  double shownAt_ = -kProgressInterval;
 };
+
+// Cases on their way through the pipeline, and their output once grouped.
+struct Chunk {
+  std::vector<Case> cases;
+  std::string output;
+  std::streampos position = -1;  // of the input after the chunk, when progress is shown
+};
+
+// Fills `chunk` with the next cases; false when the input has none left.
+bool ReadChunk(CaseSource& source, std::istream& input, bool withPosition, Chunk& chunk) {
+  chunk.cases.clear();
+  chunk.output.clear();
+  Case next;
+  while (chunk.cases.size() < kCasesPerChunk && source.Next(next)) {
+    chunk.cases.push_back(std::move(next));
+  }
+  if (withPosition) chunk.position = input.tellg();
+  return !chunk.cases.empty();
+}
+
+// Groups one case and appends its output record; the summary counts it.
+void GroupCase(Case& each, const std::string& mode, const CaseSink& sink, std::vector<char>& buffer,
+               BatchSummary& summary, std::string& output) {
+  CompleteCase(each, mode);
+  std::string_view response;
+  if (each.inputError.empty()) {
+    response = ProcessWhole(each.request, buffer);
+    if (response.empty()) {
+      each.inputError = "line " + std::to_string(each.line) + ": the response is too large";
+    } else if (response == kRejectedResponse) {
+      each.inputError = "line " + std::to_string(each.line) + ": " + kRejectedMessage;
+    }
+  }
+  if (each.inputError.empty()) {
+    summary.AddResponse(response);
+  } else {
+    summary.AddUnusable();
+  }
+  sink.Append(output, each, response);
+}
 
 // The mode of the first request in `cases` that names one.
 std::string FirstMode(const std::vector<Case>& cases) {
@@ -123,6 +172,56 @@ bool Prepare(const GroupOptions& options) {
     std::fprintf(stderr, "hrg group: %s: %s\n", level, reason.c_str());
   }
   return !fatal;
+}
+
+// The sink for the output format. CSV columns are those of the mode asked
+// for, else of the first request in `first` that names one.
+std::unique_ptr<CaseSink> MakeSink(Chunk& first, const std::string& outputFormat,
+                                   const std::string& mode, const CsvInputOptions& csvOptions) {
+  if (outputFormat != kCsv) return MakeJsonLinesSink();
+  std::string columnsMode = mode;
+  if (columnsMode.empty()) {
+    for (Case& each : first.cases) CompleteCase(each, mode);
+    columnsMode = FirstMode(first.cases);
+  }
+  const auto fields = ReadModeFields(FetchSchema());
+  const auto found = fields.find(columnsMode);
+  return MakeCsvSink(found == fields.end() ? ModeFields{} : found->second, csvOptions);
+}
+
+// Reads, groups and writes every case, starting with the chunk already read:
+// reading, grouping (with the summary's counting and the output formatting,
+// on `workers` threads) and writing in input order overlap.
+template <typename Elapsed>
+void GroupChunks(Chunk first, unsigned workers, CaseSource& source, std::istream& input,
+                 Progress& progress, const CaseSink& sink, const std::string& mode,
+                 std::vector<BatchSummary>& summaries, std::ostream& output,
+                 const Elapsed& elapsed) {
+  std::vector<Chunk> chunks(static_cast<size_t>(workers) * kChunksPerWorker + 1);
+  std::vector<std::vector<char>> buffers(workers);
+  bool haveFirst = true;
+  long done = 0;
+  output << sink.Header();
+  PipelineStages stages;
+  stages.read = [&](size_t slot) {
+    if (!haveFirst) return ReadChunk(source, input, progress.enabled(), chunks[slot]);
+    haveFirst = false;
+    chunks[slot] = std::move(first);
+    return true;
+  };
+  stages.work = [&](size_t slot, unsigned worker) {
+    Chunk& chunk = chunks[slot];
+    for (Case& each : chunk.cases) {
+      GroupCase(each, mode, sink, buffers[worker], summaries[worker], chunk.output);
+    }
+  };
+  stages.write = [&](size_t slot) {
+    const Chunk& chunk = chunks[slot];
+    output.write(chunk.output.data(), static_cast<std::streamsize>(chunk.output.size()));
+    done += static_cast<long>(chunk.cases.size());
+    progress.Show(done, elapsed(), chunk.position);
+  };
+  RunOrderedPipeline(workers, chunks.size(), stages);
 }
 
 int RunGroup(const GroupOptions& options) {
@@ -170,54 +269,17 @@ int RunGroup(const GroupOptions& options) {
   }
 
   const unsigned workers = options.threads > 0 ? options.threads : HardwareThreads();
-  const size_t chunkSize = std::max(kMinimumChunk, workers * kCasesPerWorker);
-  std::vector<std::vector<char>> buffers(workers);
-  std::vector<BatchSummary> summaries(workers);
-  std::unique_ptr<CaseSink> sink;
   Progress progress(!options.quiet && isatty(STDERR_FILENO), options.input);
   const auto start = std::chrono::steady_clock::now();
-  long done = 0;
-  std::vector<Case> chunk;
-  std::vector<std::string> responses;
-  for (;;) {
-    chunk.clear();
-    Case next;
-    while (chunk.size() < chunkSize && source->Next(next)) chunk.push_back(std::move(next));
-    if (chunk.empty()) break;
-    responses.assign(chunk.size(), std::string());
-    ParallelFor(chunk.size(), workers, [&](size_t index, unsigned worker) {
-      Case& each = chunk[index];
-      CompleteCase(each, options.mode);
-      if (each.inputError.empty()) {
-        const std::string_view response = ProcessWhole(each.request, buffers[worker]);
-        if (response.empty()) {
-          each.inputError = "line " + std::to_string(each.line) + ": the response is too large";
-        } else if (response == kRejectedResponse) {
-          each.inputError = "line " + std::to_string(each.line) + ": " + kRejectedMessage;
-        } else {
-          responses[index].assign(response);
-          summaries[worker].AddResponse(response);
-          return;
-        }
-      }
-      summaries[worker].AddUnusable();
-    });
-    if (!sink) {
-      if (outputFormat == kCsv) {
-        const std::string mode = options.mode.empty() ? FirstMode(chunk) : options.mode;
-        const auto fields = ReadModeFields(FetchSchema());
-        const auto found = fields.find(mode);
-        sink =
-            MakeCsvSink(*output, found == fields.end() ? ModeFields{} : found->second, csvOptions);
-      } else {
-        sink = MakeJsonLinesSink(*output);
-      }
-    }
-    for (size_t i = 0; i < chunk.size(); ++i) sink->Write(chunk[i], responses[i]);
-    done += static_cast<long>(chunk.size());
-    progress.Show(done,
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  *input);
+  const auto elapsed = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<BatchSummary> summaries(workers);
+  Chunk first;
+  if (ReadChunk(*source, *input, progress.enabled(), first)) {
+    const std::unique_ptr<CaseSink> sink = MakeSink(first, outputFormat, options.mode, csvOptions);
+    GroupChunks(std::move(first), workers, *source, *input, progress, *sink, options.mode,
+                summaries, *output, elapsed);
   }
   output->flush();
   progress.Finish();
@@ -229,8 +291,7 @@ int RunGroup(const GroupOptions& options) {
     BatchSummary total;
     for (const BatchSummary& summary : summaries) total.Merge(summary);
     std::ostringstream text;
-    PrintSummary(text, total,
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    PrintSummary(text, total, elapsed());
     std::fputs(text.str().c_str(), stderr);
   }
   return 0;

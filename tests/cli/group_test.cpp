@@ -108,6 +108,36 @@ TEST(GroupCommand, OutputKeepsTheInputOrderOnManyThreads) {
   EXPECT_EQ(many.out, single.out);
 }
 
+TEST(GroupCommand, CsvSpellsStayWholeAndInOrderAcrossChunksOnManyThreads) {
+  // Spells of one to three rows, many more than one chunk of cases holds.
+  const std::string row = ",RX1,71,1,1,19,21,19,1,2,320,320,I219,E119,K634\n";
+  std::string csv =
+      "SpellId,Id,PROCODET,Age,SEX,CLASSPAT,ADMISORC,ADMIMETH,DISDEST,DISMETH,EpiDur,MAINSPEF,"
+      "TRETSPEF,Diagnosis_1,Diagnosis_2,Procedure_1\n";
+  std::vector<std::string> expectedSpells;
+  for (int spell = 0; spell < 700; ++spell) {
+    for (int episode = 1; episode <= 1 + spell % 3; ++episode) {
+      expectedSpells.push_back("S" + std::to_string(spell));
+      csv += expectedSpells.back() + "," + std::to_string(episode) + row;
+    }
+  }
+  TempDir dir;
+  WriteFile(dir.path() + "spells.csv", csv);
+  const CliResult single = RunCli({"group", dir.path() + "spells.csv", "--mode", "APC", "--format",
+                                   "csv", "--threads", "1", "-q"});
+  const CliResult many = RunCli({"group", dir.path() + "spells.csv", "--mode", "APC", "--format",
+                                 "csv", "--threads", "8", "-q"});
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  ASSERT_EQ(many.exitCode, 0) << many.err;
+  EXPECT_EQ(many.out, single.out);
+  const std::vector<std::string> rows = Lines(many.out);
+  ASSERT_EQ(rows.size(), expectedSpells.size() + 1);
+  for (size_t i = 0; i < expectedSpells.size(); ++i) {
+    const std::string start = std::to_string(i + 2) + "," + expectedSpells[i] + ",";
+    ASSERT_EQ(rows[i + 1].rfind(start, 0), 0u) << "row " << i + 1 << ": " << rows[i + 1];
+  }
+}
+
 TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
   // A cut line, a blank line (skipped) and a request the plug-in cannot read.
   const std::string input = EmRequest("first", "01", "22") + "\n" +

@@ -49,7 +49,7 @@ void WriteStringArray(Writer& writer, std::string_view name,
 
 class JsonLinesSource : public CaseSource {
  public:
-  explicit JsonLinesSource(std::istream& input) : input_(input) {}
+  JsonLinesSource(std::istream& input, std::string mode) : input_(input), mode_(std::move(mode)) {}
 
   bool Next(Case& next) override {
     std::string line;
@@ -64,8 +64,11 @@ class JsonLinesSource : public CaseSource {
     return false;
   }
 
+  void Complete(Case& pending) const override { CompleteCase(pending, mode_); }
+
  private:
   std::istream& input_;
+  std::string mode_;
   long line_ = 0;
 };
 
@@ -144,8 +147,18 @@ class CsvSource : public CaseSource {
       if (!havePending_ || spellId.empty() || SpellIdOf(pending_) != spellId) break;
       rows.push_back(std::move(pending_));
     }
-    Build(rows, spellId, next);
+    next.line = rows.front().line;
+    next.spellId = spellId;
+    next.rawRows = std::move(rows);
     return true;
+  }
+
+  // The rows stay in the case (Build records their lines), so that they are
+  // freed by the thread that read them.
+  void Complete(Case& pending) const override {
+    if (pending.rawRows.empty() || !pending.rowLines.empty()) return;
+    const std::string spellId = pending.spellId;
+    Build(pending.rawRows, spellId, pending);
   }
 
  private:
@@ -481,8 +494,8 @@ void CompleteCase(Case& pending, const std::string& mode) {
   pending.request.assign(text.GetString(), text.GetSize());
 }
 
-std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input) {
-  return std::make_unique<JsonLinesSource>(input);
+std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input, const std::string& mode) {
+  return std::make_unique<JsonLinesSource>(input, mode);
 }
 
 std::unique_ptr<CaseSource> MakeCsvSource(std::istream& input, const CsvInputOptions& options) {

@@ -20,9 +20,11 @@ struct Case {
   std::string spellId;
   std::string request;  // the JSON request; empty when inputError is set
   std::string inputError;
-  // JSON Lines input: the line as read, made into `request` (or an input
-  // error) by CompleteCase, so that the check runs on the worker threads.
+  // The input as read, made into `request` (or an input error) by the
+  // source's Complete, so that this work runs on the worker threads: the line
+  // of a JSON Lines case, the rows of a CSV spell.
   std::string rawLine;
+  std::vector<CsvRecord> rawRows;
 };
 
 // Turns the raw line of a JSON Lines case into its request or input error;
@@ -30,16 +32,19 @@ struct Case {
 // nothing for a case without a raw line.
 void CompleteCase(Case& pending, const std::string& mode);
 
-// Reads cases one by one. Next returns false at the end of the input.
+// Reads cases one by one. Next returns false at the end of the input; the
+// case it gives is made into its request by Complete, which may be called
+// from many threads at once and does nothing for a case already complete.
 class CaseSource {
  public:
   virtual ~CaseSource() = default;
   virtual bool Next(Case& next) = 0;
+  virtual void Complete(Case& pending) const = 0;
 };
 
-// One full request per line; blank lines are skipped. The cases it gives are
-// completed by CompleteCase.
-std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input);
+// One full request per line; blank lines are skipped. Its cases are
+// completed by CompleteCase with `mode`.
+std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input, const std::string& mode);
 
 // What a CSV input holds besides the items: the column of the spell
 // identifier and the extra items to ask the plug-in for.

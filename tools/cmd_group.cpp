@@ -115,9 +115,9 @@ bool ReadChunk(CaseSource& source, std::istream& input, bool withPosition, Chunk
 }
 
 // Groups one case and appends its output record; the summary counts it.
-void GroupCase(Case& each, const std::string& mode, const CaseSink& sink, std::vector<char>& buffer,
-               BatchSummary& summary, std::string& output) {
-  CompleteCase(each, mode);
+void GroupCase(Case& each, const CaseSource& source, const CaseSink& sink,
+               std::vector<char>& buffer, BatchSummary& summary, std::string& output) {
+  source.Complete(each);
   std::string_view response;
   if (each.inputError.empty()) {
     response = ProcessWhole(each.request, buffer);
@@ -176,12 +176,13 @@ bool Prepare(const GroupOptions& options) {
 
 // The sink for the output format. CSV columns are those of the mode asked
 // for, else of the first request in `first` that names one.
-std::unique_ptr<CaseSink> MakeSink(Chunk& first, const std::string& outputFormat,
-                                   const std::string& mode, const CsvInputOptions& csvOptions) {
+std::unique_ptr<CaseSink> MakeSink(Chunk& first, const CaseSource& source,
+                                   const std::string& outputFormat, const std::string& mode,
+                                   const CsvInputOptions& csvOptions) {
   if (outputFormat != kCsv) return MakeJsonLinesSink();
   std::string columnsMode = mode;
   if (columnsMode.empty()) {
-    for (Case& each : first.cases) CompleteCase(each, mode);
+    for (Case& each : first.cases) source.Complete(each);
     columnsMode = FirstMode(first.cases);
   }
   const auto fields = ReadModeFields(FetchSchema());
@@ -194,9 +195,8 @@ std::unique_ptr<CaseSink> MakeSink(Chunk& first, const std::string& outputFormat
 // on `workers` threads) and writing in input order overlap.
 template <typename Elapsed>
 void GroupChunks(Chunk first, unsigned workers, CaseSource& source, std::istream& input,
-                 Progress& progress, const CaseSink& sink, const std::string& mode,
-                 std::vector<BatchSummary>& summaries, std::ostream& output,
-                 const Elapsed& elapsed) {
+                 Progress& progress, const CaseSink& sink, std::vector<BatchSummary>& summaries,
+                 std::ostream& output, const Elapsed& elapsed) {
   std::vector<Chunk> chunks(static_cast<size_t>(workers) * kChunksPerWorker + 1);
   std::vector<std::vector<char>> buffers(workers);
   bool haveFirst = true;
@@ -212,7 +212,7 @@ void GroupChunks(Chunk first, unsigned workers, CaseSource& source, std::istream
   stages.work = [&](size_t slot, unsigned worker) {
     Chunk& chunk = chunks[slot];
     for (Case& each : chunk.cases) {
-      GroupCase(each, mode, sink, buffers[worker], summaries[worker], chunk.output);
+      GroupCase(each, source, sink, buffers[worker], summaries[worker], chunk.output);
     }
   };
   stages.write = [&](size_t slot) {
@@ -257,7 +257,7 @@ int RunGroup(const GroupOptions& options) {
       throw UsageError(options.input + ": " + error.what());
     }
   } else {
-    source = MakeJsonLinesSource(*input);
+    source = MakeJsonLinesSource(*input, options.mode);
   }
 
   std::ofstream outputFile;
@@ -277,9 +277,10 @@ int RunGroup(const GroupOptions& options) {
   std::vector<BatchSummary> summaries(workers);
   Chunk first;
   if (ReadChunk(*source, *input, progress.enabled(), first)) {
-    const std::unique_ptr<CaseSink> sink = MakeSink(first, outputFormat, options.mode, csvOptions);
-    GroupChunks(std::move(first), workers, *source, *input, progress, *sink, options.mode,
-                summaries, *output, elapsed);
+    const std::unique_ptr<CaseSink> sink =
+        MakeSink(first, *source, outputFormat, options.mode, csvOptions);
+    GroupChunks(std::move(first), workers, *source, *input, progress, *sink, summaries, *output,
+                elapsed);
   }
   output->flush();
   progress.Finish();

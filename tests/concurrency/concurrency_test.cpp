@@ -1,0 +1,194 @@
+// Many threads group requests of every mode at once through the exports and
+// must get, byte for byte, the answers that one thread gets alone.
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile/loadedplugin.h"
+
+namespace hrg::testing {
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+#define HRG_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HRG_UNDER_TSAN 1
+#endif
+#endif
+
+constexpr int kThreads = 16;
+// ThreadSanitizer slows every memory access down by an order of magnitude;
+// a few hundred rounds per thread still interleave every request with every
+// other many times over.
+#ifdef HRG_UNDER_TSAN
+constexpr int kDefaultIterations = 400;
+#else
+constexpr int kDefaultIterations = 10000;
+#endif
+constexpr uint64_t kCapacity = 1 << 20;
+constexpr const char* kModes[] = {"APC", "ACC", "PCC", "NCC", "NAC", "EM", "NRD"};
+
+int Iterations() {
+  const char* value = std::getenv("HRG_CONCURRENCY_ITERATIONS");
+  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : kDefaultIterations;
+}
+
+std::string SampleDataDir() {
+  const std::filesystem::path dir = std::filesystem::path(HRG_BINARY_DIR) / "data" / "sample";
+  return std::filesystem::is_directory(dir) ? dir.string() + "/" : std::string();
+}
+
+struct Answer {
+  int result = 0;
+  std::string text;
+  bool operator==(const Answer&) const = default;
+};
+
+Answer Ask(const LoadedPlugin& plugin, const std::string& request, std::vector<char>& buffer) {
+  Answer answer;
+  answer.result = plugin.process(0, request.c_str(), buffer.data(), buffer.size());
+  const size_t produced = std::min<uint64_t>(static_cast<uint32_t>(answer.result), buffer.size());
+  answer.text.assign(buffer.data(), produced);
+  return answer;
+}
+
+// Field names of each mode as the schema lists them, "Name" -> is-array.
+struct ModeFields {
+  std::string name;
+  std::vector<std::pair<std::string, bool>> episodeFields;
+};
+
+std::vector<ModeFields> ReadSchema(const LoadedPlugin& plugin) {
+  std::vector<char> buffer(kCapacity);
+  const int produced = plugin.schema(buffer.data(), buffer.size());
+  std::vector<ModeFields> modes;
+  rapidjson::Document schema;
+  if (produced <= 0 || schema.Parse(buffer.data()).HasParseError() || !schema.IsObject())
+    return modes;
+  const auto spellEpisode = schema.FindMember("SpellEpisode");
+  if (spellEpisode == schema.MemberEnd() || !spellEpisode->value.IsObject()) return modes;
+  const auto list = spellEpisode->value.FindMember("Modes");
+  if (list == spellEpisode->value.MemberEnd() || !list->value.IsArray()) return modes;
+  for (const auto& mode : list->value.GetArray()) {
+    if (!mode.IsObject() || !mode.HasMember("Name") || !mode["Name"].IsString()) continue;
+    ModeFields fields{mode["Name"].GetString(), {}};
+    const auto inputs = mode.FindMember("InputEpisodeFields");
+    if (inputs != mode.MemberEnd() && inputs->value.IsArray()) {
+      for (const auto& field : inputs->value.GetArray()) {
+        if (!field.IsObject() || !field.HasMember("Name") || !field["Name"].IsString()) continue;
+        const bool isArray = field.HasMember("Type") && field["Type"].IsString() &&
+                             std::string(field["Type"].GetString()) == "stringarray";
+        fields.episodeFields.emplace_back(field["Name"].GetString(), isArray);
+      }
+    }
+    modes.push_back(std::move(fields));
+  }
+  return modes;
+}
+
+// Values that reach valid, invalid and blank paths of the input checks and
+// the grouping: codes of several chapters, numbers, dates, junk.
+const std::vector<std::string>& ValuePool() {
+  static const std::vector<std::string> pool = {
+      "",           "0",        "1",        "2",        "5",    "17",     "45",   "99",   "-3",
+      "9999999999", "20220401", "20220415", "20221301", "2022", "I219",   "S720", "J189", "C509",
+      "Z515",       "R69X",     "N185",     "W371",     "X623", "Y531",   "Z942", "E851", "U071",
+      "VB01Z",      "XC01Z",    "AB",       "abc",      "01",   "02",     "10",   "11",   "19",
+      "21",         "98",       "Y",        "N",        "*",    "\\u00e9"};
+  return pool;
+}
+
+std::string RandomValue(std::mt19937& random) {
+  const auto& pool = ValuePool();
+  return pool[random() % pool.size()];
+}
+
+// One request of `mode` whose episode items are drawn from the value pool.
+std::string GeneratedRequest(const ModeFields& mode, std::mt19937& random, int episodes) {
+  std::string request = "{\"Group\":\"" + mode.name + "\",\"Spell\":{\"Id\":\"S" +
+                        std::to_string(random() % 1000) + "\",\"Episodes\":[";
+  for (int e = 0; e < episodes; ++e) {
+    if (e > 0) request += ",";
+    request += "{\"Id\":\"E" + std::to_string(e) + "\"";
+    for (const auto& [name, isArray] : mode.episodeFields) {
+      if (name == "Id" || random() % 5 == 0) continue;  // leave some items out
+      request += ",\"" + name + "\":";
+      if (!isArray) {
+        request += "\"" + RandomValue(random) + "\"";
+        continue;
+      }
+      request += "[";
+      const int count = static_cast<int>(random() % 5);
+      for (int i = 0; i < count; ++i) request += (i ? ",\"" : "\"") + RandomValue(random) + "\"";
+      request += "]";
+    }
+    request += "}";
+  }
+  return request + "]},\"ExtraEpisodeItems\":[\"HRG\"]}";
+}
+
+std::vector<std::string> Requests(const LoadedPlugin& plugin) {
+  std::vector<ModeFields> modes = ReadSchema(plugin);
+  if (modes.empty()) {
+    for (const char* name : kModes) modes.push_back({name, {{"Age", false}, {"Diagnosis", true}}});
+  }
+  std::mt19937 random(20221);
+  std::vector<std::string> requests;
+  for (const ModeFields& mode : modes) {
+    for (int variant = 0; variant < 12; ++variant) {
+      requests.push_back(GeneratedRequest(mode, random, 1 + variant % 3));
+    }
+  }
+  requests.push_back("{\"Group\":\"RENAL\",\"Spell\":{\"Episodes\":[{\"Id\":\"1\"}]}}");
+  requests.push_back("not json");
+  return requests;
+}
+
+TEST(ConcurrencyTest, ManyThreadsGetTheSingleThreadedAnswersOfEveryMode) {
+  const auto plugin = LoadedPlugin::Fresh();
+  const std::string dataDir = SampleDataDir();
+  if (!dataDir.empty()) plugin->prepare(dataDir.c_str());
+
+  const std::vector<std::string> requests = Requests(*plugin);
+  std::vector<Answer> expected;
+  std::vector<char> buffer(kCapacity);
+  for (const std::string& request : requests) expected.push_back(Ask(*plugin, request, buffer));
+
+  const int iterations = Iterations();
+  std::atomic<int> mismatches{0};
+  std::atomic<int> firstMismatch{-1};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<char> own(kCapacity);
+      for (int i = 0; i < iterations; ++i) {
+        // Each thread walks the requests from its own offset, so that at any
+        // moment the threads are grouping different modes.
+        const size_t index = (static_cast<size_t>(t) * 7 + i) % requests.size();
+        if (Ask(*plugin, requests[index], own) == expected[index]) continue;
+        ++mismatches;
+        int none = -1;
+        firstMismatch.compare_exchange_strong(none, static_cast<int>(index));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(mismatches.load(), 0) << "first differing request: "
+                                  << (firstMismatch >= 0 ? requests[firstMismatch] : "");
+}
+
+}  // namespace
+}  // namespace hrg::testing

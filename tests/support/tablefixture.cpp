@@ -1,0 +1,61 @@
+#include "support/tablefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "refdata/loaders.h"
+#include "refdata/tablefilewriter.h"
+
+namespace hrg::testing {
+namespace {
+
+std::string MakeTempDirectory() {
+  std::filesystem::path pattern = std::filesystem::temp_directory_path() / "hrg-tables-XXXXXX";
+  std::string text = pattern.string();
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) {
+    ADD_FAILURE() << "TableFixtureDir: mkdtemp failed for " << text;
+    std::abort();
+  }
+  return std::string(buffer.data()) + '/';
+}
+
+}  // namespace
+
+TableFixtureDir::TableFixtureDir(const TableTexts& texts, std::string_view key)
+    : path_(MakeTempDirectory()), key_(key) {
+  writeTable(kValidationListsFile, texts.validationLists);
+  writeTable(kCodeListsFile, texts.codeLists);
+  writeTable(kRulesFile, texts.rules);
+  writeTable(kTriggersFile, texts.triggers);
+  writeTable(kCombinationsFile, texts.combinations);
+  writeTable(kCodeTextsFile, texts.codeTexts);
+}
+
+TableFixtureDir::~TableFixtureDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TableFixtureDir::writeTable(const std::string& fileName, std::string_view plaintext) {
+  writeRaw(fileName, EncipherTable(plaintext, key_));
+}
+
+void TableFixtureDir::writeRaw(const std::string& fileName, std::string_view bytes) {
+  std::ofstream stream(path_ + fileName, std::ios::out | std::ios::binary | std::ios::trunc);
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  stream.close();
+  if (stream.fail()) ADD_FAILURE() << "TableFixtureDir: cannot write " << path_ + fileName;
+}
+
+void TableFixtureDir::remove(const std::string& fileName) {
+  std::error_code ignored;
+  std::filesystem::remove(path_ + fileName, ignored);
+}
+
+}  // namespace hrg::testing

@@ -1,15 +1,52 @@
 /* hrg: the grouping plug-in's public interface, for C and C++ hosts.
  *
- * Buffers: every buffer passed in is owned by the host; the library writes at
- * most `length` bytes into it and never keeps it after the call returns.
- * Strings returned by the library are static and owned by it; never free them.
+ * Usage: load the library, call CS_Prepare (or CS_TryPrepare) once with the
+ * directory of the six reference-data files, then CS_Process for each case.
+ * Before a successful preparation every request is answered with the
+ * unknown-mode error, and the schema lists no modes.
  *
- * Exceptions: only CS_Prepare may throw (hrg::LoadError, derived from
- * std::runtime_error, for a dangling reference between reference tables).
- * Hosts that cannot catch C++ exceptions use CS_TryPrepare instead.
+ * Ownership:
+ * - Request texts and paths are NUL-terminated and owned by the host; the
+ *   library reads them during the call only.
+ * - Output buffers (CS_Process, CS_GetSchema, the message buffer of
+ *   CS_TryPrepare) are owned by the host. The library writes at most
+ *   `length` bytes into them, always NUL-terminated when it writes at all,
+ *   and keeps no pointer to them after the call. Nothing is allocated for
+ *   the host to free.
+ * - Strings returned by the library (the descriptive exports, PluginInfo)
+ *   are static and owned by it; never free or modify them.
+ * - The IProcessor returned by GetPlugin is owned by the library and lives
+ *   until it is unloaded; never delete it.
+ *
+ * Results of CS_Process and CS_GetSchema: the number of characters produced,
+ * counting the terminating NUL when the whole text and its NUL fitted. A
+ * result below `length` means the text is complete; a result equal to
+ * `length` is ambiguous (it fitted exactly, or was one character too long);
+ * a larger result means the text was cut after `length` - 1 characters and
+ * NUL-terminated. A text of INT_MAX or more characters gives INT_MAX.
+ * CS_Process returns 0 and writes nothing for a null buffer or a length below
+ * 256; CS_GetSchema does so for a null buffer or a length of 0.
+ *
+ * Exceptions: only CS_Prepare (and IProcessor::Prepare) may throw. When the
+ * reference tables refer to entries that do not exist, preparation stops and
+ * an exception derived from std::runtime_error reaches the host, what() being
+ * the message; catch it as std::runtime_error (its own type is not exported).
+ * Hosts that cannot catch C++ exceptions (C, other languages) call
+ * CS_TryPrepare instead: the same preparation, which never throws and reports
+ * that message in a buffer of the host. Every other export never throws.
+ *
+ * Failed preparation: a preparation whose files cannot all be read, or that
+ * stops on an exception, changes nothing; after an earlier successful one the
+ * modes keep grouping with the tables they were prepared with.
  *
  * Threads: CS_Process and CS_GetSchema may run concurrently from any number of
- * threads. CS_Prepare / CS_TryPrepare must not overlap any other call.
+ * threads, as may the descriptive exports. CS_Prepare / CS_TryPrepare must not
+ * overlap any other call into the library.
+ *
+ * Versions: GetVersion() is the version of the host interface (this set of
+ * exports and their conventions), 11. CS_VersionMjr() and CS_VersionMnr() are
+ * the plug-in's own major and minor version, 1.0. PluginInfo.infoVersion is
+ * the layout version of PluginInfo, 1.
  */
 #ifndef HRG_PLUGIN_H
 #define HRG_PLUGIN_H
@@ -27,8 +64,8 @@
  * the processor directly through GetPlugin(). */
 class HRG_API IProcessor {
  public:
-  IProcessor() = default;
-  IProcessor(const IProcessor&) = default;
+  IProcessor();
+  IProcessor(const IProcessor&);
   virtual ~IProcessor();
   /* Copies nothing: the interface has no data. */
   IProcessor& operator=(const IProcessor&);
@@ -58,9 +95,20 @@ HRG_API const char* CS_ProtocolFormat(void);
 HRG_API const char* CS_Description(void);
 HRG_API int CS_VersionMjr(void);
 HRG_API int CS_VersionMnr(void);
+/* Prepares the plug-in from the directory `path` (the file names are
+ * appended to it as they stand, so it normally ends with a separator).
+ * Returns 1 when every table file was read and every mode initialised, 0
+ * otherwise; a null path returns 0 and changes nothing. May throw (see
+ * Exceptions above). */
 HRG_API int CS_Prepare(const char* path);
+/* CS_Prepare for hosts that cannot catch exceptions; never throws. On return
+ * `message` (when not null and `length` > 0) holds a NUL-terminated text, cut
+ * to `length` - 1 characters: empty, or, when preparation stopped on an
+ * exception, its message (the result is then 0). */
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length);
+/* Groups one JSON request; the first argument is ignored. See Results. */
 HRG_API int CS_Process(int ignored, const char* request, char* buffer, uint64_t length);
+/* Writes the schema document of the prepared modes. See Results. */
 HRG_API int CS_GetSchema(char* buffer, uint64_t length);
 
 #ifdef __cplusplus

@@ -12,6 +12,7 @@ constexpr const char* kPluginName = "VH_2223";
 constexpr const char* kPluginKind = "Processor";
 constexpr const char* kProtocolFormat = "JSON";
 constexpr const char* kDescription = "Varnholt 2022-23";
+constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
 void CopyMessage(const char* text, char* message, uint64_t length) {
   if (message == nullptr || length == 0) return;
@@ -23,6 +24,10 @@ void CopyMessage(const char* text, char* message, uint64_t length) {
 
 }  // namespace
 
+// Out of line so that the constructors, destructor and virtual table are
+// emitted here, once, and exported with the class.
+IProcessor::IProcessor() = default;
+IProcessor::IProcessor(const IProcessor&) = default;
 IProcessor::~IProcessor() = default;
 
 IProcessor& IProcessor::operator=(const IProcessor&) { return *this; }
@@ -59,7 +64,7 @@ HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length) {
   } catch (const std::exception& error) {
     CopyMessage(error.what(), message, length);
   } catch (...) {
-    CopyMessage("unknown error during preparation", message, length);
+    CopyMessage(kUnknownPreparationError, message, length);
   }
   return 0;
 }

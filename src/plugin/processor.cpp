@@ -1,8 +1,9 @@
 #include "plugin/processor.h"
 
-#include <initializer_list>
+#include <array>
 #include <string>
 
+#include "plugin/preparation.h"
 #include "plugin/request.h"
 #include "plugin/schema.h"
 
@@ -16,28 +17,21 @@ int Processor::GetSchema(char* buffer, uint64_t length) {
   return WriteSchema(registry_, buffer, length);
 }
 
-// Loads into a fresh ReferenceData and takes it over only when every file was
-// read and no LoadError was raised: a failed reload keeps the tables that the
-// modes of the earlier preparation are bound to, so they keep grouping with
-// them instead of pointing into freed memory.
+// A failed load, or a LoadError, leaves the tables, the registry and the
+// modes as the last successful preparation left them.
 bool Processor::Prepare(const char* path) {
   if (path == nullptr) return false;
-  ReferenceData fresh;
-  fresh.tableKey = referenceData_.tableKey;
-  if (!fresh.Load(std::string(path))) return false;  // LoadError passes on to the host
-  referenceData_.swap(fresh);
-
-  for (IModeProcessor* mode : std::initializer_list<IModeProcessor*>{
-           &renal_, &nonAdmitted_, &admittedPatientCare_, &neonatal_, &adultCriticalCare_,
-           &emergencyMedicine_, &paediatricCriticalCare_}) {
-    registry_.emplace(std::string(mode->GetName()), mode);
-  }
-  bool result = true;
-  for (auto& [name, mode] : registry_) {
-    result = mode->Init(referenceData_) && result;
-  }
-  return result;
-  // `fresh` now holds the previous tables; every mode was rebound above.
+  ReferenceData previous;  // outlives the modes' rebinding below
+  if (!LoadFreshTables(referenceData_, previous, std::string(path))) return false;
+  const std::array<IModeProcessor*, 7> registrationOrder = {&renal_,
+                                                            &nonAdmitted_,
+                                                            &admittedPatientCare_,
+                                                            &neonatal_,
+                                                            &adultCriticalCare_,
+                                                            &emergencyMedicine_,
+                                                            &paediatricCriticalCare_};
+  RegisterModes(registry_, registrationOrder);
+  return InitialiseModes(registry_, referenceData_);
 }
 
 }  // namespace hrg

@@ -7,14 +7,24 @@ namespace hrg {
 class ReferenceData;
 
 // The six loaders, in load order. Each empties its own table, then reads its
-// file; false when the file could not be opened or read. The rule, trigger and
-// combination loaders may throw LoadError.
+// file; false when the file could not be opened or a read error cut it short
+// (the records read before the error are kept). Emptying the code lists also
+// empties the rules, and emptying the rules the triggers and combinations,
+// since these point into them. The rule, trigger and combination loaders may
+// throw LoadError with one of the messages below.
 bool LoadValidationLists(ReferenceData& data, const std::string& path);
 bool LoadCodeLists(ReferenceData& data, const std::string& path);
 bool LoadRules(ReferenceData& data, const std::string& path);
 bool LoadTriggers(ReferenceData& data, const std::string& path);
 bool LoadCombinations(ReferenceData& data, const std::string& path);
 bool LoadCodeTexts(ReferenceData& data, const std::string& path);
+
+inline constexpr const char* kRuleListMissingMessage =
+    "InputRules - Rule list missing from list database";
+inline constexpr const char* kTriggerRuleMissingMessage =
+    "ImportTriggers  - Rule missing from table";
+inline constexpr const char* kCombinationRuleMissingMessage =
+    "ImportCombination - Rule missing from table";
 
 inline constexpr const char* kValidationListsFile = "ValidationLists.csv.enc";
 inline constexpr const char* kCodeListsFile = "Lists.csv.enc";

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "plugin/imodeprocessor.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+
+// The steps of preparation, apart from the Processor that owns their objects.
+
+// Loads the six table files of `directory` into `spare` (emptied first, with
+// the key of `current`) and, only when every file was read, exchanges it with
+// `current`. `spare` then holds the tables that the modes are still bound to:
+// keep it until they are initialised again. On failure, or when a LoadError
+// passes through, `current` is untouched, so the modes of an earlier
+// preparation keep grouping with the tables they were bound to.
+bool LoadFreshTables(ReferenceData& current, ReferenceData& spare, const std::string& directory);
+
+// Registers each mode under the name its GetName returns, in the order given.
+// An existing entry is never replaced, so a repeated preparation keeps the
+// entries of the first.
+void RegisterModes(ModeRegistry& registry, std::span<IModeProcessor* const> modes);
+
+// Calls Init with `data` on every registered mode in name order, also after
+// an earlier mode failed; true when every Init succeeded.
+bool InitialiseModes(const ModeRegistry& registry, const ReferenceData& data);
+
+}  // namespace hrg

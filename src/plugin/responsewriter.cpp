@@ -1,0 +1,119 @@
+#include "plugin/responsewriter.h"
+
+#include "records/errorcatalogue.h"
+#include "records/fieldcatalogue.h"
+
+namespace hrg {
+namespace {
+
+constexpr std::string_view kSuccessMember = "Success";
+constexpr std::string_view kErrorsMember = "Errors";
+constexpr std::string_view kEpisodesMember = "Episodes";
+constexpr std::string_view kIdItem = "Id";
+constexpr std::string_view kFieldMember = "Field";
+constexpr std::string_view kMessageMember = "Message";
+constexpr std::string_view kValueMember = "Value";
+constexpr std::string_view kIndexMember = "Index";
+constexpr std::string_view kSectionMember = "Section";
+
+// RapidJSON lengths are 32-bit; longer texts are cut rather than wrapped.
+rapidjson::SizeType JsonLength(std::string_view text) {
+  constexpr size_t kMaxLength = static_cast<rapidjson::SizeType>(-1);
+  return static_cast<rapidjson::SizeType>(text.size() < kMaxLength ? text.size() : kMaxLength);
+}
+
+void WriteKey(ResponseWriter& writer, std::string_view name) {
+  writer.Key(name.data(), JsonLength(name));
+}
+
+void WriteString(ResponseWriter& writer, std::string_view text) {
+  writer.String(text.data(), JsonLength(text));
+}
+
+void WriteStringMember(ResponseWriter& writer, std::string_view name, std::string_view text) {
+  WriteKey(writer, name);
+  WriteString(writer, text);
+}
+
+void WriteError(ResponseWriter& writer, const ErrorEntry& error, std::string_view section) {
+  const bool freeText = error.messageId == kMsgFreeText;
+  writer.StartObject();
+  WriteStringMember(writer, kFieldMember, error.field);
+  WriteStringMember(writer, kMessageMember, freeText ? error.value : MessageText(error.messageId));
+  WriteStringMember(writer, kValueMember, freeText ? MessageText(kMsgEmpty) : error.value);
+  WriteStringMember(writer, kIndexMember, freeText ? std::string_view() : error.index);
+  const std::string_view filedAgainst = SectionName(error.section);
+  if (filedAgainst != section) WriteStringMember(writer, kSectionMember, filedAgainst);
+  writer.EndObject();
+}
+
+// "Errors" of a record, written only when it has any; `section` is the level
+// being written, so that errors filed against the other level carry "Section".
+void WriteErrors(ResponseWriter& writer, const DataRecord& record, int section) {
+  if (record.errors.empty()) return;
+  WriteKey(writer, kErrorsMember);
+  writer.StartArray();
+  for (const ErrorEntry& error : record.errors) WriteError(writer, error, SectionName(section));
+  writer.EndArray();
+}
+
+void WriteItems(ResponseWriter& writer, const DataRecord& record, const StringList& names) {
+  for (const std::string& name : names) WriteItem(writer, record, name);
+}
+
+void WriteSuccess(ResponseWriter& writer, const DataRecord& record) {
+  WriteKey(writer, kSuccessMember);
+  writer.Bool(record.success);
+}
+
+void WriteSpellOutput(ResponseWriter& writer, const Spell& spell, const ResponseContent& content) {
+  if (!content.grouped || spell.outputRecord == nullptr) return;
+  WriteItem(writer, spell, kIdItem);
+  WriteItems(writer, *spell.outputRecord, *content.outputSpellFields);
+  WriteItems(writer, *spell.outputRecord, *content.extraSpellItems);
+}
+
+void WriteEpisode(ResponseWriter& writer, const Episode& episode, const ResponseContent& content) {
+  writer.StartObject();
+  WriteItem(writer, episode, kIdItem);
+  WriteSuccess(writer, episode);
+  WriteErrors(writer, episode, kSectionEpisode);
+  if (content.grouped) {
+    WriteItems(writer, episode, *content.outputEpisodeFields);
+    WriteItems(writer, episode, *content.extraEpisodeItems);
+  }
+  writer.EndObject();
+}
+
+}  // namespace
+
+void WriteItem(ResponseWriter& writer, const DataRecord& record, std::string_view name) {
+  switch (FieldTypeOf(name)) {
+    case FieldType::String:
+      if (const std::string* value = record.findItem(name)) WriteStringMember(writer, name, *value);
+      return;
+    case FieldType::StringArray:
+      if (const StringList* list = record.findArrayItem(name)) {
+        WriteKey(writer, name);
+        writer.StartArray();
+        for (const std::string& element : *list) WriteString(writer, element);
+        writer.EndArray();
+      }
+      return;
+    case FieldType::None:
+      return;
+  }
+}
+
+void WriteResponseMembers(ResponseWriter& writer, const Spell& spell,
+                          const ResponseContent& content) {
+  WriteSuccess(writer, spell);
+  WriteErrors(writer, spell, kSectionSpell);
+  WriteSpellOutput(writer, spell, content);
+  WriteKey(writer, kEpisodesMember);
+  writer.StartArray();
+  for (const Episode& episode : spell.episodes) WriteEpisode(writer, episode, content);
+  writer.EndArray();
+}
+
+}  // namespace hrg

@@ -1,0 +1,72 @@
+#include "plugin/preparation.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "plugin/fakemode.h"
+#include "support/refdatabuilder.h"
+
+namespace hrg {
+namespace {
+
+using testing::FakeMode;
+
+// Seven modes in registration order, as the Processor holds them.
+struct SevenModes {
+  FakeMode renal{"NRD"}, nonAdmitted{"NAC"}, admitted{"APC"}, neonatal{"NCC"},
+      adultCriticalCare{"ACC"}, emergency{"EM"}, paediatric{"PCC"};
+  std::array<IModeProcessor*, 7> inOrder() {
+    return {&renal,     &nonAdmitted, &admitted, &neonatal, &adultCriticalCare,
+            &emergency, &paediatric};
+  }
+};
+
+TEST(PreparationTest, EveryModeIsInitialisedInNameOrderAndResultsAreAnded) {
+  SevenModes modes;
+  std::vector<std::string> initLog;
+  for (IModeProcessor* mode : modes.inOrder()) static_cast<FakeMode*>(mode)->initLog = &initLog;
+  ModeRegistry registry;
+  RegisterModes(registry, modes.inOrder());
+  const ReferenceData data;
+
+  EXPECT_TRUE(InitialiseModes(registry, data));
+  EXPECT_EQ(initLog, (std::vector<std::string>{"ACC", "APC", "EM", "NAC", "NCC", "NRD", "PCC"}));
+
+  modes.admitted.initResult = false;
+  initLog.clear();
+  EXPECT_FALSE(InitialiseModes(registry, data));
+  EXPECT_EQ(initLog.size(), 7u);  // the modes after the failing one still ran
+}
+
+TEST(PreparationTest, RepeatedRegistrationKeepsTheFirstEntries) {
+  SevenModes modes;
+  ModeRegistry registry;
+  RegisterModes(registry, modes.inOrder());
+  const ModeRegistry first = registry;
+  RegisterModes(registry, modes.inOrder());
+  FakeMode impostor("EM");
+  const std::array<IModeProcessor*, 1> another = {&impostor};
+  RegisterModes(registry, another);
+  EXPECT_EQ(registry, first);
+  EXPECT_EQ(registry.size(), 7u);
+}
+
+// A reload used to empty the tables before reading the files, so a failed
+// one left the modes pointing into destroyed maps.
+TEST(PreparationTest, FailedLoadLeavesTheCurrentTablesInPlace) {
+  ReferenceData current;
+  testing::RefDataBuilder(current).codes("Approach", {{"Y", 1}});
+  current.tableKey = "another key";
+  const CodeList* bound = current.findCodeList("Approach");
+  ReferenceData spare;
+  EXPECT_FALSE(LoadFreshTables(current, spare, "/nonexistent/directory/"));
+  EXPECT_EQ(current.findCodeList("Approach"), bound);
+  EXPECT_EQ(bound->size(), 1u);
+  EXPECT_EQ(current.tableKey, "another key");
+}
+
+}  // namespace
+}  // namespace hrg

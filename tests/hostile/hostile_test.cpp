@@ -45,7 +45,15 @@ struct HostileCase {
   uint64_t capacity = kLarge;  // as the host claims it
   size_t mapped = 0;           // bytes really there before the guard page; 0: capacity
   bool nullBuffer = false;
+  RequestFn reference = nullptr;  // SameAs: the request whose answer it must get
 };
+
+// A case that must get the answer of `reference`, in every mode.
+HostileCase SameAs(const char* name, RequestFn request, RequestFn reference) {
+  HostileCase c{name, std::move(request), Expect::SameAs};
+  c.reference = std::move(reference);
+  return c;
+}
 
 std::string Repeat(char c, size_t count) { return std::string(count, c); }
 
@@ -67,7 +75,24 @@ std::string Request(const std::string& group, const std::string& spellMembers,
          (spellMembers.empty() ? "" : ",") + "\"Episodes\":[" + episodes + "]}}";
 }
 
-std::string Baseline(const std::string& group) { return Request(group, "\"Id\":\"S1\""); }
+// Four episodes, so that the answer is longer than the smallest capacity.
+constexpr const char* kBaselineIds[] = {"episode-1", "episode-2", "episode-3", "episode-4"};
+
+std::string Baseline(const std::string& group) {
+  std::string episodes;
+  for (const char* id : kBaselineIds) {
+    episodes += std::string(episodes.empty() ? "" : ",") + "{\"Id\":\"" + id + "\"}";
+  }
+  return Request(group, "\"Id\":\"S1\"", episodes);
+}
+
+std::string BaselineAnswer() {
+  std::string episodes;
+  for (const char* id : kBaselineIds) {
+    episodes += (episodes.empty() ? "" : ",") + EpisodeAnswer(id);
+  }
+  return UnknownModeAnswer(episodes);
+}
 
 RequestFn Fixed(std::string text) {
   return [text](const std::string&) { return std::optional<std::string>(text); };
@@ -87,15 +112,35 @@ RequestFn WithRoot(std::string rootMembers) {
   };
 }
 
+// A request whose "Group" member has the JSON value `group`.
+RequestFn WithGroup(std::string group) {
+  return [group](const std::string&) {
+    return std::optional<std::string>("{\"Group\":" + group +
+                                      ",\"Spell\":{\"Episodes\":[{\"Id\":\"1\"}]}}");
+  };
+}
+
+// A request of the mode whose root continues with `spellMember`.
+RequestFn WithSpellValue(std::string spellMember) {
+  return [spellMember](const std::string& group) {
+    return std::optional<std::string>("{\"Group\":\"" + group + "\"" + spellMember + "}");
+  };
+}
+
 std::function<std::string()> Text(std::string text) {
   return [text] { return text; };
 }
 
-std::function<std::string()> BaselineOf(const std::string& group) {
-  return [group] { return Baseline(group); };
+// The request of WithRoot without further root members.
+RequestFn Plain() {
+  return [](const std::string& group) {
+    return std::optional<std::string>(
+        "{\"Group\":\"" + group + "\",\"Spell\":{\"Id\":\"S1\",\"Episodes\":[{\"Id\":\"1\"}]}}");
+  };
 }
 
 const std::string kOneEpisode = UnknownModeAnswer(EpisodeAnswer("1"));
+const std::string kNoEpisode = UnknownModeAnswer("");
 
 std::string ManyEpisodes(bool answer) {
   std::string text;
@@ -110,7 +155,8 @@ std::string ManyEpisodes(bool answer) {
 
 std::vector<HostileCase> Cases() {
   const std::string g = "EM";  // the unprepared plug-in knows no mode
-  const size_t fit = kOneEpisode.size();
+  const std::string answer = BaselineAnswer();
+  const size_t fit = answer.size();
   return {
       {"null request", [](const std::string&) { return std::optional<std::string>(); },
        Expect::Exact, Text("{}")},
@@ -144,53 +190,52 @@ std::vector<HostileCase> Cases() {
        Text(UnknownModeAnswer(EpisodeAnswer("E1")))},
       {"escaped NUL ends a member name", WithSpell("", "{\"Id\\u0000tail\":\"E2\"}"), Expect::Exact,
        Text(UnknownModeAnswer(EpisodeAnswer("E2")))},
-      {"escaped NUL ends the group",
-       Fixed("{\"Group\":\"EM\\u0000x\",\"Spell\":{\"Episodes\":[{\"Id\":\"1\"}]}}"), Expect::Exact,
-       Text(kOneEpisode)},
+      {"escaped NUL ends the group", WithGroup("\"EM\\u0000x\""), Expect::Exact, Text(kOneEpisode)},
       {"invalid UTF-8 copied unchanged", WithSpell("", "{\"Id\":\"\xff\xfe\xc0\xaf\xe2\x82\"}"),
        Expect::Exact, Text(UnknownModeAnswer(EpisodeAnswer("\xff\xfe\xc0\xaf\xe2\x82")))},
       {"invalid UTF-8 in a member name", WithSpell("\"\xc3\x28\":\"x\""), Expect::Exact,
        Text(kOneEpisode)},
       {"lone surrogate escape", WithSpell("", "{\"Id\":\"\\ud800\"}"), Expect::Exact, Text("{}")},
-      {"Group a number", Fixed("{\"Group\":5,\"Spell\":{\"Episodes\":[]}}"), Expect::WellFormed},
-      {"Group null", Fixed("{\"Group\":null,\"Spell\":{\"Episodes\":[]}}"), Expect::WellFormed},
-      {"Group an array", Fixed("{\"Group\":[\"EM\"],\"Spell\":{\"Episodes\":[]}}"),
-       Expect::WellFormed},
-      {"Group an object", Fixed("{\"Group\":{\"EM\":1},\"Spell\":{\"Episodes\":[]}}"),
-       Expect::WellFormed},
-      {"Spell missing",
-       [](const std::string& group) {
-         return std::optional<std::string>("{\"Group\":\"" + group + "\"}");
-       },
-       Expect::WellFormed},
-      {"Spell a string", Fixed("{\"Group\":\"EM\",\"Spell\":\"x\"}"), Expect::WellFormed},
-      {"Spell an array", Fixed("{\"Group\":\"EM\",\"Spell\":[{\"Episodes\":[]}]}"),
-       Expect::WellFormed},
-      {"Spell null", Fixed("{\"Group\":\"EM\",\"Spell\":null}"), Expect::WellFormed},
-      {"Episodes a string", WithRoot("\"X\":0"), Expect::WellFormed},
-      {"Episodes an object", Fixed("{\"Group\":\"EM\",\"Spell\":{\"Episodes\":{\"Id\":\"1\"}}}"),
-       Expect::WellFormed},
-      {"Episodes a number", Fixed("{\"Group\":\"EM\",\"Spell\":{\"Episodes\":3}}"),
-       Expect::WellFormed},
+      // A "Group" that is not a string is treated like a missing one.
+      {"Group a number", WithGroup("5"), Expect::Exact, Text("{}")},
+      {"Group null", WithGroup("null"), Expect::Exact, Text("{}")},
+      {"Group an array", WithGroup("[\"EM\"]"), Expect::Exact, Text("{}")},
+      {"Group an object", WithGroup("{\"EM\":1}"), Expect::Exact, Text("{}")},
+      // A "Spell" that is not an object, or "Episodes" that are not an array,
+      // are treated as absent; episode elements that are not objects are
+      // episodes without items.
+      {"Spell missing", WithSpellValue(""), Expect::Exact, Text(kNoEpisode)},
+      {"Spell a string", WithSpellValue(",\"Spell\":\"x\""), Expect::Exact, Text(kNoEpisode)},
+      {"Spell an array", WithSpellValue(",\"Spell\":[{\"Episodes\":[{\"Id\":\"1\"}]}]"),
+       Expect::Exact, Text(kNoEpisode)},
+      {"Spell null", WithSpellValue(",\"Spell\":null"), Expect::Exact, Text(kNoEpisode)},
+      {"Episodes a string", WithSpellValue(",\"Spell\":{\"Episodes\":\"x\"}"), Expect::Exact,
+       Text(kNoEpisode)},
+      {"Episodes an object", WithSpellValue(",\"Spell\":{\"Episodes\":{\"Id\":\"1\"}}"),
+       Expect::Exact, Text(kNoEpisode)},
+      {"Episodes a number", WithSpellValue(",\"Spell\":{\"Episodes\":3}"), Expect::Exact,
+       Text(kNoEpisode)},
       {"episode elements of every other type", WithSpell("", "5,\"x\",null,true,[{\"Id\":\"2\"}]"),
-       Expect::WellFormed},
-      {"ExtraSpellItems a string", WithRoot("\"ExtraSpellItems\":\"HRG\""), Expect::SameAs,
-       BaselineOf(g)},
-      {"ExtraSpellItems of other elements", WithRoot("\"ExtraSpellItems\":[5,null,{},[\"HRG\"]]"),
-       Expect::SameAs, BaselineOf(g)},
-      {"ExtraEpisodeItems an object", WithRoot("\"ExtraEpisodeItems\":{\"HRG\":\"HRG\"}"),
-       Expect::SameAs, BaselineOf(g)},
-      {"MaxErrors an array", WithRoot("\"MaxErrors\":[1]"), Expect::SameAs, BaselineOf(g)},
-      {"MaxErrors an object", WithRoot("\"MaxErrors\":{}"), Expect::SameAs, BaselineOf(g)},
-      {"MaxErrors null", WithRoot("\"MaxErrors\":null"), Expect::SameAs, BaselineOf(g)},
-      {"MaxErrors a fraction", WithRoot("\"MaxErrors\":1.5"), Expect::SameAs, BaselineOf(g)},
-      {"MaxErrors negative", WithRoot("\"MaxErrors\":-1"), Expect::SameAs, BaselineOf(g)},
-      {"MaxErrors beyond 64 bits", WithRoot("\"MaxErrors\":123456789012345678901234567890"),
-       Expect::SameAs, BaselineOf(g)},
-      {"spell items of other types",
-       WithSpell("\"Id\":\"S1\",\"Age\":45,\"Sex\":true,\"X\":null,\"Y\":{\"a\":\"b\"},"
-                 "\"Diagnosis\":[1,null,{}]"),
-       Expect::SameAs, BaselineOf(g)},
+       Expect::Exact,
+       Text(UnknownModeAnswer(
+           "{\"Success\":false},{\"Success\":false},{\"Success\":false},{\"Success\":false},"
+           "{\"Success\":false}"))},
+      SameAs("ExtraSpellItems a string", WithRoot("\"ExtraSpellItems\":\"HRG\""), Plain()),
+      SameAs("ExtraSpellItems of other elements",
+             WithRoot("\"ExtraSpellItems\":[5,null,{},[\"HRG\"]]"), Plain()),
+      SameAs("ExtraEpisodeItems an object", WithRoot("\"ExtraEpisodeItems\":{\"HRG\":\"HRG\"}"),
+             Plain()),
+      SameAs("MaxErrors an array", WithRoot("\"MaxErrors\":[1]"), Plain()),
+      SameAs("MaxErrors an object", WithRoot("\"MaxErrors\":{}"), Plain()),
+      SameAs("MaxErrors null", WithRoot("\"MaxErrors\":null"), Plain()),
+      SameAs("MaxErrors a fraction", WithRoot("\"MaxErrors\":1.5"), Plain()),
+      SameAs("MaxErrors negative", WithRoot("\"MaxErrors\":-1"), Plain()),
+      SameAs("MaxErrors beyond 64 bits", WithRoot("\"MaxErrors\":123456789012345678901234567890"),
+             Plain()),
+      SameAs("spell items of other types",
+             WithSpell("\"Id\":\"S1\",\"Age\":45,\"Sex\":true,\"X\":null,\"Y\":{\"a\":\"b\"},"
+                       "\"Diagnosis\":[1,null,{}]"),
+             Plain()),
       {"100,000 episodes", WithSpell("", ManyEpisodes(false)), Expect::Exact,
        [] { return UnknownModeAnswer(ManyEpisodes(true)); }, 8 << 20},
       {"duplicate episode Id, the later wins", WithSpell("", "{\"Id\":\"A\",\"Id\":\"B\"}"),
@@ -210,17 +255,16 @@ std::vector<HostileCase> Cases() {
       {"capacity 1", Fixed(Baseline(g)), Expect::Declined, Text(""), 1},
       {"capacity 255", Fixed(Baseline(g)), Expect::Declined, Text(""), 255},
       {"null buffer", Fixed(Baseline(g)), Expect::Declined, Text(""), 4096, 0, true},
-      {"capacity 256 cuts the answer", Fixed(Baseline(g)), Expect::Exact, Text(kOneEpisode), 256},
-      {"capacity of the answer and its NUL", Fixed(Baseline(g)), Expect::Exact, Text(kOneEpisode),
+      {"capacity 256 cuts the answer", Fixed(Baseline(g)), Expect::Exact, Text(answer), 256},
+      {"capacity of the answer and its NUL", Fixed(Baseline(g)), Expect::Exact, Text(answer),
        fit + 1},
-      {"capacity of the answer without its NUL", Fixed(Baseline(g)), Expect::Exact,
-       Text(kOneEpisode), fit},
-      {"capacity one short of the answer", Fixed(Baseline(g)), Expect::Exact, Text(kOneEpisode),
+      {"capacity of the answer without its NUL", Fixed(Baseline(g)), Expect::Exact, Text(answer),
+       fit},
+      {"capacity one short of the answer", Fixed(Baseline(g)), Expect::Exact, Text(answer),
        fit - 1},
-      {"capacity beyond 32 bits", Fixed(Baseline(g)), Expect::Exact, Text(kOneEpisode),
+      {"capacity beyond 32 bits", Fixed(Baseline(g)), Expect::Exact, Text(answer),
        (uint64_t{1} << 32) + 1, kLarge},
-      {"largest capacity", Fixed(Baseline(g)), Expect::Exact, Text(kOneEpisode), UINT64_MAX,
-       kLarge},
+      {"largest capacity", Fixed(Baseline(g)), Expect::Exact, Text(answer), UINT64_MAX, kLarge},
   };
 }
 
@@ -246,6 +290,13 @@ Outcome Submit(const LoadedPlugin& plugin, const std::optional<std::string>& req
   return outcome;
 }
 
+// The whole answer to `request`, however long.
+std::string FullAnswer(const LoadedPlugin& plugin, const std::optional<std::string>& request) {
+  const Outcome first = Submit(plugin, request, kLarge, 0, false);
+  if (static_cast<uint64_t>(first.result) < kLarge) return first.text;
+  return Submit(plugin, request, static_cast<uint64_t>(first.result) + 1, 0, false).text;
+}
+
 // The result and buffer content a response of `full` must give at `capacity`.
 void ExpectResponse(const Outcome& outcome, const std::string& full, uint64_t capacity) {
   if (full.size() + 1 <= capacity) {
@@ -269,16 +320,8 @@ void ExpectWellFormed(const Outcome& outcome) {
   EXPECT_TRUE(document.HasMember("Episodes") && document["Episodes"].IsArray()) << outcome.text;
 }
 
-// Request handling arrives with its own branch; until then the placeholder
-// answers nothing and there is no defined response to hold it to.
-bool RequestHandlingBuilt(const LoadedPlugin& plugin) {
-  char buffer[256];
-  return plugin.process(0, "{}", buffer, sizeof buffer) != 0;
-}
-
 TEST(HostileRequestTest, EveryCaseGetsItsDefinedAnswerWithinTheBuffer) {
   const auto plugin = LoadedPlugin::Fresh();  // unprepared: every mode is unknown
-  if (!RequestHandlingBuilt(*plugin)) GTEST_SKIP() << "request handling not built yet";
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = Submit(*plugin, c.request("EM"), c.capacity, c.mapped, c.nullBuffer);
@@ -292,7 +335,7 @@ TEST(HostileRequestTest, EveryCaseGetsItsDefinedAnswerWithinTheBuffer) {
         ExpectResponse(outcome, c.expected(), c.capacity);
         break;
       case Expect::SameAs:
-        ExpectResponse(outcome, Submit(*plugin, c.expected(), kLarge, 0, false).text, c.capacity);
+        ExpectResponse(outcome, FullAnswer(*plugin, c.reference("EM")), c.capacity);
         break;
       case Expect::WellFormed:
         ExpectWellFormed(outcome);
@@ -311,7 +354,6 @@ std::string SampleDataDir() {
 // buffer, or the same cut answer.
 TEST(HostileRequestTest, EveryModeAnswersEveryCaseWithinTheBuffer) {
   const auto plugin = LoadedPlugin::Fresh();
-  if (!RequestHandlingBuilt(*plugin)) GTEST_SKIP() << "request handling not built yet";
   const std::string dataDir = SampleDataDir();
   if (!dataDir.empty()) plugin->prepare(dataDir.c_str());
   const std::vector<HostileCase> cases = Cases();
@@ -324,11 +366,12 @@ TEST(HostileRequestTest, EveryModeAnswersEveryCaseWithinTheBuffer) {
       if (c.expect == Expect::Declined) {
         EXPECT_EQ(outcome.result, 0);
         EXPECT_TRUE(outcome.untouched);
-      } else if (static_cast<uint64_t>(outcome.result) <= c.capacity) {
+      } else if (c.expect == Expect::SameAs) {
+        ExpectResponse(outcome, FullAnswer(*plugin, c.reference(mode)), c.capacity);
+      } else if (static_cast<uint64_t>(outcome.result) < c.capacity) {
         ExpectWellFormed(outcome);
       } else {
-        const uint64_t whole = static_cast<uint64_t>(outcome.result) + 1;
-        ExpectResponse(outcome, Submit(*plugin, request, whole, 0, false).text, c.capacity);
+        ExpectResponse(outcome, FullAnswer(*plugin, request), c.capacity);
       }
     }
   }

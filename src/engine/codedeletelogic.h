@@ -22,7 +22,13 @@ class CodeDeleteLogic {
   // Unbinds (used first by every mode Init).
   void Reset();
 
+  // Blanks the trigger at gatePos, the qualifier codes after it and the codes
+  // that the match's gate and entry rules used. A gatePos outside the array
+  // names no trigger.
   void DeleteTriggerCodes(int gatePos, const TriggerMatch& match, StringList& procedures) const;
+  // Sets the bits of the codes that the rule's "Procedure" definitions used;
+  // never a bit beyond marks.size(). Sums, truths and the DGVP types claim no
+  // codes and mark nothing.
   void MarkRuleCodes(int gatePos, const Rule* rule, const StringList& procedures,
                      PositionMarks& marks, bool markAll) const;
 
@@ -39,6 +45,8 @@ class CodeDeleteLogic {
 // blanks the codes the rule used.
 class CombinationLogic {
  public:
+  // Unbinds, then binds the given objects (which must outlive this one) and
+  // the lists "Approach" and "Site"; enabled when everything was found.
   bool Init(const CodeDeleteLogic& codeDeleteLogic, const QualifierLists& qualifiers,
             const ReferenceData& data);
   void Reset();

@@ -10,6 +10,8 @@ namespace hrg {
 // setting "Core1", kind "ICD".
 class DiagnosisHrgDeriver {
  public:
+  // Unbinds first, then binds; after a false result the deriver stays unbound
+  // and Apply returns false without writing. `qualifiers` must outlive it.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   void Reset();
   bool Apply(DataRecord& record) const;

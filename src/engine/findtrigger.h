@@ -2,6 +2,7 @@
 
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
+#include "refdata/ruleevaluation.h"  // the gate item names kGateTriggerField, kGateTriggerPos, kDgvp
 #include "refdata/triggers.h"
 
 namespace hrg {
@@ -18,10 +19,5 @@ struct TriggerMatch {
 bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
                  EvaluationObserver* observer = nullptr);
-
-// Item names of the gate convention (callers set them before a search).
-inline constexpr const char* kGateTriggerField = "GateTriggerField";
-inline constexpr const char* kGateTriggerPos = "GateTriggerPos";
-inline constexpr const char* kDgvp = "DGVP";
 
 }  // namespace hrg

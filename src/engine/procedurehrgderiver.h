@@ -10,6 +10,8 @@ namespace hrg {
 // HRG ("ProcHRG") through setting "Core1", kind "OPCS".
 class ProcedureHrgDeriver {
  public:
+  // Unbinds first, then binds; after a false result the deriver stays unbound
+  // and Apply returns false without writing. `qualifiers` must outlive it.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   void Reset();
   bool Apply(DataRecord& record) const;

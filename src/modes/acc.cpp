@@ -1,13 +1,176 @@
 #include "modes/acc.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "modes/modetexts.h"
+#include "records/calendar.h"
 #include "records/datarecord.h"
+#include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
+namespace {
 
-// Placeholder until the mode is built: binds nothing and groups nothing.
-bool ACCProcessor::Init(const ReferenceData&) { return true; }
+constexpr std::string_view kItemUnitFunction = "ACC_CCUF";
+constexpr std::string_view kItemBasicCardio = "BCSD";
+constexpr std::string_view kItemAdvancedCardio = "ACSD";
+constexpr std::string_view kItemBasicRespiratory = "BRSD";
+constexpr std::string_view kItemAdvancedRespiratory = "ARSD";
+constexpr std::string_view kItemRenal = "RSD";
+constexpr std::string_view kItemNeuro = "NSD";
+constexpr std::string_view kItemDerm = "DSD";
+constexpr std::string_view kItemLiver = "LSD";
+constexpr std::string_view kItemLevel2 = "CCL2D";
+constexpr std::string_view kItemLevel3 = "CCL3D";
+constexpr std::string_view kItemStartDate = "CC_Start_Date";
+constexpr std::string_view kItemDischargeDate = "CC_Discharge_Date";
+constexpr std::string_view kItemDayArray = "ACCDays";
+constexpr std::string_view kItemCalculatedDays = "Calc_CC_Days";
+constexpr std::string_view kItemFlag = "Flag";
 
-bool ACCProcessor::Process(Spell&) const { return false; }
+constexpr std::string_view kListUnitFunction = "ACC_CCUF";
+constexpr std::string_view kListDays = "ACCDays";
+constexpr std::string_view kFlagSet = "F";
+constexpr std::string_view kZeroDays = "0";
+
+constexpr std::string_view kNotInitialised =
+    "Adult Critical Care Processor has not been initialised";
+
+// The rules of the trigger table address "ACCDays" by position: this order is
+// part of the reference data's contract.
+constexpr std::array<std::string_view, 10> kDayArrayLayout = {kItemBasicCardio,
+                                                              kItemAdvancedCardio,
+                                                              kItemBasicRespiratory,
+                                                              kItemAdvancedRespiratory,
+                                                              kItemRenal,
+                                                              kItemNeuro,
+                                                              kItemDerm,
+                                                              kItemLiver,
+                                                              kItemLevel2,
+                                                              kItemLevel3};
+
+struct DayCountRule {
+  std::string_view name;
+  std::string_view defaultValue;
+};
+
+// Validated against "ACCDays", optional; the four counts that the day check
+// sums are repaired to "0" when invalid.
+constexpr std::array<DayCountRule, 10> kDayCountRules = {{
+    {kItemBasicCardio, {}},
+    {kItemAdvancedCardio, {}},
+    {kItemBasicRespiratory, kZeroDays},
+    {kItemAdvancedRespiratory, kZeroDays},
+    {kItemRenal, {}},
+    {kItemNeuro, {}},
+    {kItemDerm, {}},
+    {kItemLiver, {}},
+    {kItemLevel2, kZeroDays},
+    {kItemLevel3, kZeroDays},
+}};
+
+// Days from `start` to `end`, negative when the end comes first. A text that
+// is not eight characters long, or whose parts are not numbers, gives 0; a
+// date that is not in the calendar gives -1.
+int64_t DayDifference(std::string_view start, std::string_view end) {
+  auto startDate = ReadDateParts(start);
+  auto endDate = ReadDateParts(end);
+  if (!startDate || !endDate) return 0;
+  if (!IsValidCalendarDate(*startDate) || !IsValidCalendarDate(*endDate)) return -1;
+  return DayNumber(*endDate) - DayNumber(*startDate);
+}
+
+void AppendDayArray(Episode& episode) {
+  StringList& days = episode.arrayItem(kItemDayArray);
+  for (std::string_view name : kDayArrayLayout) days.emplace_back(episode.itemOrEmpty(name));
+}
+
+int64_t ReadDays(Episode& episode, std::string_view name) {
+  return ReadLenientInteger(episode.item(name));
+}
+
+// The period's days counting both ends ("Calc_CC_Days", -1 when the dates do
+// not give one) and "Flag" "F" when the dates or the support days disagree.
+void CountDays(Episode& episode) {
+  const std::string* start = episode.findItem(kItemStartDate);
+  const std::string* discharge = episode.findItem(kItemDischargeDate);
+  int64_t days = -1;
+  if (start && discharge && !start->empty() && !discharge->empty()) {
+    const int64_t difference = DayDifference(*start, *discharge);
+    if (difference >= 0) days = difference + 1;
+  }
+  bool inconsistent = days < 0;
+
+  const int64_t levelDays = ReadDays(episode, kItemLevel2) + ReadDays(episode, kItemLevel3);
+  const int64_t respiratoryDays =
+      ReadDays(episode, kItemBasicRespiratory) + ReadDays(episode, kItemAdvancedRespiratory);
+  if (levelDays > days || respiratoryDays > days || respiratoryDays > levelDays) {
+    inconsistent = true;
+  }
+  if (inconsistent) episode.item(kItemFlag) = std::string(kFlagSet);
+  episode.item(kItemCalculatedDays) = ToDecimal(days);
+}
+
+}  // namespace
+
+bool ACCProcessor::Init(const ReferenceData& data) {
+  // Drop every binding of an earlier load first, so that a failed Init leaves
+  // nothing pointing into tables that the load has replaced.
+  qualifiers_.clear();
+  unitFunctionLookup_.Reset();
+
+  // A missing validation list leaves its rule out of the validator; it does
+  // not fail the preparation.
+  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
+  validator_->addRule(kItemUnitFunction, kListUnitFunction, 0);
+  for (const DayCountRule& rule : kDayCountRules) {
+    validator_->addRule(rule.name, kListDays, 1, rule.defaultValue);
+  }
+
+  if (!BuildQualifierLists(qualifiers_, data)) return false;
+  if (!unitFunctionLookup_.Init(qualifiers_, data)) return false;
+
+  // Rebuilt, not appended: Init runs at every preparation.
+  inputSpellFields_.clear();
+  outputSpellFields_.clear();
+  inputEpisodeFields_ = {std::string(kItemUnitFunction)};
+  for (std::string_view name : kDayArrayLayout) inputEpisodeFields_.emplace_back(name);
+  inputEpisodeFields_.emplace_back(kItemStartDate);
+  inputEpisodeFields_.emplace_back(kItemDischargeDate);
+  outputEpisodeFields_ = {std::string(kItemHrg), std::string(kItemCalculatedDays),
+                          std::string(kItemFlag)};
+  return true;
+}
+
+// Before a successful Init the unit functions are not bound: the spell gets an
+// explicit error and the result is false, so the request reports an internal
+// failure instead of periods that look grouped.
+bool ACCProcessor::Process(Spell& spell) const {
+  if (!validator_ || !unitFunctionLookup_.IsBound()) {
+    spell.success = false;
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
+    return false;
+  }
+  bool allGrouped = true;
+  for (Episode& episode : spell.episodes) {
+    // Validation errors do not stop the grouping and counting; they fail the
+    // period at the end.
+    validator_->Validate(episode);
+    AppendDayArray(episode);
+    unitFunctionLookup_.Apply(episode);
+    CountDays(episode);
+    if (episode.errors.empty()) {
+      episode.success = true;
+    } else {
+      episode.item(kItemHrg) = std::string(kUngroupedHrg);
+      allGrouped = false;
+    }
+  }
+  spell.success = allGrouped;
+  return true;
+}
 
 }  // namespace hrg

@@ -1,13 +1,140 @@
 #include "modes/em.h"
 
+#include <string>
+#include <string_view>
+
+#include "engine/findtrigger.h"
+#include "modes/modetexts.h"
 #include "records/datarecord.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
+namespace {
 
-// Placeholder until the mode is built: binds nothing and groups nothing.
-bool EMProcessor::Init(const ReferenceData&) { return true; }
+constexpr std::string_view kSettingEm = "EM";
+constexpr std::string_view kKindCombination = "Combination";
 
-bool EMProcessor::Process(Spell&) const { return false; }
+constexpr std::string_view kItemInvest = "Invest";
+constexpr std::string_view kItemTreat = "Treat";
+constexpr std::string_view kItemPatientGroup = "AEPatGroup";
+constexpr std::string_view kItemPairInvest = "PINV";
+constexpr std::string_view kItemPairTreat = "PTRE";
+
+// Codes that stand in for a missing side of the pair.
+constexpr std::string_view kDefaultInvest = "24";
+constexpr std::string_view kDefaultTreat = "99";
+
+constexpr std::string_view kInvestPrefix = "I ";
+constexpr std::string_view kTreatPrefix = "+T ";
+
+constexpr std::string_view kNotInitialised =
+    "Emergency Medicine Processor has not been initialised";
+
+std::string CombinationValue(std::string_view invest, std::string_view treat) {
+  std::string value;
+  value.reserve(kInvestPrefix.size() + invest.size() + kTreatPrefix.size() + treat.size());
+  value.append(kInvestPrefix).append(invest).append(kTreatPrefix).append(treat);
+  return value;
+}
+
+}  // namespace
+
+bool EMProcessor::Init(const ReferenceData& data) {
+  // Drop every binding of an earlier load first, so that a failed Init leaves
+  // nothing pointing into tables that the load has replaced. The validator
+  // holds list pointers too and goes with them.
+  combinationTable_ = nullptr;
+  validator_.reset();
+  qualifiers_.clear();
+  patientGroupOverride_.Reset();
+
+  if (!data.findTriggerSetting(kSettingEm)) return false;
+  const TriggerValueMap* combinations = data.findTriggerKind(kSettingEm, kKindCombination);
+  if (!combinations) return false;
+  if (!BuildQualifierLists(qualifiers_, data)) return false;
+  if (!patientGroupOverride_.Init(qualifiers_, data)) return false;
+  combinationTable_ = combinations;
+
+  // Rebuilt, not appended: Init runs at every preparation.
+  inputSpellFields_.clear();
+  outputSpellFields_.clear();
+  inputEpisodeFields_ = {std::string(kItemAge), std::string(kItemPatientGroup),
+                         std::string(kItemInvest), std::string(kItemTreat)};
+  outputEpisodeFields_ = {std::string(kItemHrg)};
+
+  // Each item is checked against the validation list of its own name. A
+  // missing list leaves its rule out of the validator; it does not fail the
+  // preparation.
+  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
+  validator_->addRule(kItemInvest, kItemInvest, 1);
+  validator_->addRule(kItemTreat, kItemTreat, 1);
+  validator_->addRule(kItemAge, kItemAge, 0);
+  validator_->addRule(kItemPatientGroup, kItemPatientGroup, 1);
+  return true;
+}
+
+// Fills in the missing side of the pair and validates; the "is blank" errors
+// for a pair missing on both sides do not make the result false, they fail the
+// episode in the final check.
+bool EMProcessor::PrepareEpisode(Episode& episode) const {
+  StringList& invest = episode.arrayItem(kItemInvest);
+  StringList& treat = episode.arrayItem(kItemTreat);
+  if (invest.empty() && treat.empty()) {
+    episode.addError(ErrorEntry::AtPosition(kItemInvest, "", 0, kMsgBlank, kSectionEpisode));
+    episode.addError(ErrorEntry::AtPosition(kItemTreat, "", 0, kMsgBlank, kSectionEpisode));
+  }
+  if (invest.empty() && !treat.empty()) invest = {std::string(kDefaultInvest)};
+  if (!invest.empty() && treat.empty()) treat = {std::string(kDefaultTreat)};
+  return validator_->Validate(episode);
+}
+
+// Keeps the lowest HRG (byte order) over every investigation-treatment pair in
+// the episode's "HRG"; the first pair wins a tie.
+void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
+  std::string& best = episode.item(kItemHrg);
+  const StringList& invest = episode.arrayItem(kItemInvest);
+  const StringList& treat = episode.arrayItem(kItemTreat);
+  for (const std::string& investCode : invest) {
+    for (const std::string& treatCode : treat) {
+      const TriggerGroupList* groups =
+          FindTextPtr(*combinationTable_, CombinationValue(investCode, treatCode));
+      if (!groups) continue;
+      TriggerMatch match;
+      if (!FindTrigger(qualifiers_, episode, *groups, match, false)) continue;
+      const std::string& hrg = match.entry->hrg;
+      if (!best.empty() && !(hrg < best)) continue;
+      best = hrg;
+      spell.item(kItemPairInvest) = investCode;
+      spell.item(kItemPairTreat) = treatCode;
+    }
+  }
+}
+
+// Before a successful Init there are no tables to group with: the spell gets
+// an explicit error and the result is false, so the request reports an
+// internal failure instead of an ungrouped attendance.
+bool EMProcessor::Process(Spell& spell) const {
+  if (!combinationTable_ || !validator_) {
+    spell.success = false;
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
+    return false;
+  }
+  bool allGrouped = true;
+  for (Episode& episode : spell.episodes) {
+    if (PrepareEpisode(episode)) {
+      SearchCombinations(episode, spell);
+      patientGroupOverride_.Apply(episode);
+    }
+    std::string& hrg = episode.item(kItemHrg);
+    if (!hrg.empty() && episode.errors.empty()) {
+      episode.success = true;
+    } else {
+      hrg = std::string(kUngroupedHrg);
+      allGrouped = false;
+    }
+  }
+  spell.success = allGrouped;
+  return true;
+}
 
 }  // namespace hrg

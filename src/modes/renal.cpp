@@ -1,13 +1,128 @@
 #include "modes/renal.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/findtrigger.h"
+#include "modes/modetexts.h"
 #include "records/datarecord.h"
+#include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
+namespace {
 
-// Placeholder until the mode is built: binds nothing and groups nothing.
-bool RenalProcessor::Init(const ReferenceData&) { return true; }
+constexpr std::string_view kSettingRenal = "Renal";
+constexpr std::string_view kKindModality = "RenalMod";
 
-bool RenalProcessor::Process(Spell&) const { return false; }
+constexpr std::string_view kItemModality = "RenalMod";
+constexpr std::string_view kItemSite = "RenalSite";
+constexpr std::string_view kItemAccess = "RenalAccess";
+constexpr std::string_view kItemHepatitisB = "HBV";
+constexpr std::string_view kItemHepatitisC = "HCV";
+constexpr std::string_view kItemHiv = "HIV";
+constexpr std::string_view kItemVirusArray = "RenalBBV";
+
+constexpr std::string_view kListVirus = "RenalBBV";
+constexpr std::string_view kRenalError = "UZ14";
+constexpr char kChapterU = 'U';
+
+// The system's own text, spelling included.
+constexpr std::string_view kNotInitialised = "Renal Processor has not been initalised";
+
+// Upper-cased in this order; "RenalBBV" takes them in the other order below.
+constexpr std::array<std::string_view, 3> kVirusItems = {kItemHepatitisB, kItemHepatitisC,
+                                                         kItemHiv};
+constexpr std::array<std::string_view, 3> kVirusArrayLayout = {kItemHepatitisC, kItemHepatitisB,
+                                                               kItemHiv};
+
+}  // namespace
+
+bool RenalProcessor::Init(const ReferenceData& data) {
+  // Drop every binding of an earlier load first, so that a failed Init leaves
+  // nothing pointing into tables that the load has replaced.
+  modalityTable_ = nullptr;
+  qualifiers_.clear();
+
+  // The virus codes share one validation list; the other items are checked
+  // against the list of their own name. A missing list leaves its rule out of
+  // the validator; it does not fail the preparation.
+  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
+  validator_->addRule(kItemAge, kItemAge, 0);
+  validator_->addRule(kItemModality, kItemModality, 0);
+  validator_->addRule(kItemSite, kItemSite, 0);
+  validator_->addRule(kItemAccess, kItemAccess, 1);
+  validator_->addRule(kItemHepatitisC, kListVirus, 1);
+  validator_->addRule(kItemHepatitisB, kListVirus, 1);
+  validator_->addRule(kItemHiv, kListVirus, 1);
+
+  if (!BuildQualifierLists(qualifiers_, data)) return false;
+  const TriggerValueMap* modalities = data.findTriggerKind(kSettingRenal, kKindModality);
+  if (!modalities) return false;
+  modalityTable_ = modalities;
+
+  // Rebuilt, not appended: Init runs at every preparation.
+  inputSpellFields_.clear();
+  outputSpellFields_.clear();
+  inputEpisodeFields_ = {std::string(kItemModality),   std::string(kItemSite),
+                         std::string(kItemAccess),     std::string(kItemHepatitisB),
+                         std::string(kItemHepatitisC), std::string(kItemHiv),
+                         std::string(kItemAge)};
+  outputEpisodeFields_ = {std::string(kItemHrg)};
+  return true;
+}
+
+// Normalises the optional items (present, virus codes in upper case) and
+// validates.
+bool RenalProcessor::PrepareEpisode(Episode& episode) const {
+  episode.item(kItemAccess);  // a missing access is kept as an empty item
+  for (std::string_view name : kVirusItems) ToUpperAscii(episode.item(name));
+  return validator_->Validate(episode);
+}
+
+void RenalProcessor::GroupModality(Episode& episode, bool& grouped) const {
+  const std::string& modality = episode.item(kItemModality);
+  const TriggerGroupList* groups = FindTextPtr(*modalityTable_, modality);
+  if (!groups) return;
+  TriggerMatch match;
+  if (!FindTrigger(qualifiers_, episode, *groups, match, false)) return;
+  const TriggerEntry& entry = *match.entry;
+  if (!entry.hrg.empty() && entry.hrg.front() == kChapterU) {
+    if (entry.hrgError == kRenalError) {
+      grouped = false;
+      episode.addError(
+          ErrorEntry::Plain(kItemModality, modality, kMsgUz14RenalError, kSectionEpisode));
+    }
+    return;
+  }
+  if (grouped) episode.item(kItemHrg) = entry.hrg;
+}
+
+bool RenalProcessor::Process(Spell& spell) const {
+  spell.success = false;
+  if (!modalityTable_ || !validator_) {
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
+    return false;
+  }
+  // A spell without episodes is answered but not successful.
+  if (spell.episodes.empty()) return true;
+  bool allGrouped = true;
+  for (Episode& episode : spell.episodes) {
+    bool grouped = PrepareEpisode(episode);
+    StringList& viruses = episode.arrayItem(kItemVirusArray);
+    for (std::string_view name : kVirusArrayLayout) viruses.emplace_back(episode.item(name));
+    // The search runs after a failed validation too, so the renal error is
+    // reported beside the validation errors.
+    GroupModality(episode, grouped);
+    episode.success = grouped;
+    if (!grouped) {
+      episode.item(kItemHrg) = std::string(kUngroupedHrg);
+      allGrouped = false;
+    }
+  }
+  spell.success = allGrouped;
+  return true;
+}
 
 }  // namespace hrg

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <memory>
+
 #include "plugin/imodeprocessor.h"
+#include "records/episodevalidator.h"
+#include "refdata/codelists.h"
+#include "refdata/triggers.h"
 
 namespace hrg {
 
+class Episode;
+
+// Renal dialysis: one HRG per dialysis record from its modality, decided by
+// the rules of setting "Renal"; an entry flagged "UZ14" is the renal error.
+//
+// Init binds the mode to the reference data; the bindings stay valid until the
+// next ReferenceData::Load, and every Init drops them before binding anew.
+// Process is const, keeps its working state in the Spell and on its stack,
+// and may run on many threads at once.
 class RenalProcessor : public IModeProcessor {
  public:
+  RenalProcessor() = default;
+  // Owns its validator and binds into the reference data.
+  RenalProcessor(const RenalProcessor&) = delete;
+  RenalProcessor& operator=(const RenalProcessor&) = delete;
+
   const char* GetName() const override { return "NRD"; }
   const char* GetDescription() const override { return "National Renal Dataset (NRD)"; }
   bool Init(const ReferenceData& data) override;
@@ -18,6 +37,14 @@ class RenalProcessor : public IModeProcessor {
   bool GetHideSpellOutput() const override { return true; }
 
  private:
+  bool PrepareEpisode(Episode& episode) const;
+  // Runs the modality's trigger search; clears `grouped` on the renal error.
+  void GroupModality(Episode& episode, bool& grouped) const;
+
+  const TriggerValueMap* modalityTable_ = nullptr;
+  std::unique_ptr<EpisodeValidator> validator_;
+  QualifierLists qualifiers_;
+
   FieldList outputSpellFields_;
   FieldList outputEpisodeFields_;
   FieldList inputSpellFields_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace hrg {
 
@@ -74,5 +75,25 @@ inline constexpr unsigned kJsonParseFlags =
 template <typename OutputStream>
 using JsonWriter =
     rapidjson::Writer<OutputStream, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator>;
+
+// Texts for a JsonWriter: never a null pointer (RapidJSON does not accept
+// one even for no text), and lengths beyond RapidJSON's 32-bit limit are cut
+// rather than wrapped.
+inline rapidjson::SizeType JsonLength(std::string_view text) {
+  constexpr size_t kMaxLength = static_cast<rapidjson::SizeType>(-1);
+  return static_cast<rapidjson::SizeType>(text.size() < kMaxLength ? text.size() : kMaxLength);
+}
+
+inline const char* JsonText(std::string_view text) { return text.empty() ? "" : text.data(); }
+
+template <typename Writer>
+void WriteJsonKey(Writer& writer, std::string_view name) {
+  writer.Key(JsonText(name), JsonLength(name));
+}
+
+template <typename Writer>
+void WriteJsonString(Writer& writer, std::string_view text) {
+  writer.String(JsonText(text), JsonLength(text));
+}
 
 }  // namespace hrg

@@ -16,19 +16,9 @@ constexpr std::string_view kValueMember = "Value";
 constexpr std::string_view kIndexMember = "Index";
 constexpr std::string_view kSectionMember = "Section";
 
-// RapidJSON lengths are 32-bit; longer texts are cut rather than wrapped.
-rapidjson::SizeType JsonLength(std::string_view text) {
-  constexpr size_t kMaxLength = static_cast<rapidjson::SizeType>(-1);
-  return static_cast<rapidjson::SizeType>(text.size() < kMaxLength ? text.size() : kMaxLength);
-}
+void WriteKey(ResponseWriter& writer, std::string_view name) { WriteJsonKey(writer, name); }
 
-void WriteKey(ResponseWriter& writer, std::string_view name) {
-  writer.Key(name.data(), JsonLength(name));
-}
-
-void WriteString(ResponseWriter& writer, std::string_view text) {
-  writer.String(text.data(), JsonLength(text));
-}
+void WriteString(ResponseWriter& writer, std::string_view text) { WriteJsonString(writer, text); }
 
 void WriteStringMember(ResponseWriter& writer, std::string_view name, std::string_view text) {
   WriteKey(writer, name);

@@ -40,13 +40,9 @@ constexpr std::string_view kErrorArrayType = "errorarray";
 constexpr std::string_view kRequiredAttribute = "required";
 constexpr std::string_view kTrueValue = "true";
 
-void WriteText(SchemaWriter& writer, std::string_view text) {
-  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
+void WriteText(SchemaWriter& writer, std::string_view text) { WriteJsonString(writer, text); }
 
-void WriteKey(SchemaWriter& writer, std::string_view name) {
-  writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
-}
+void WriteKey(SchemaWriter& writer, std::string_view name) { WriteJsonKey(writer, name); }
 
 void WriteTextMember(SchemaWriter& writer, std::string_view name, std::string_view text) {
   WriteKey(writer, name);

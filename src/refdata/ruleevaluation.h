@@ -8,6 +8,19 @@ namespace hrg {
 
 class EvaluationObserver;  // refdata/evaluationobserver.h
 
+// Items that rule evaluation reads besides a definition's own item. Callers of
+// a trigger search set them first: the name of the array whose element set
+// off the trigger, that element's 0-based index as decimal text, and the
+// dominant procedure code.
+inline constexpr const char* kGateTriggerField = "GateTriggerField";
+inline constexpr const char* kGateTriggerPos = "GateTriggerPos";
+inline constexpr const char* kDgvp = "DGVP";
+// The procedure array; arrays whose name begins with it ("ProcedureOld") are
+// subject to the DGVP exclusion.
+inline constexpr const char* kProcedureItem = "Procedure";
+// Suffix of the array kept from before codes were blanked ("ProcedureOld").
+inline constexpr const char* kOldItemSuffix = "Old";
+
 // Decides one rule for one record: true when every definition holds (a rule
 // without definitions holds; a null rule does not). Reads the record's items,
 // the code lists and the qualifier lists; reading an item may create it empty.

@@ -8,6 +8,7 @@
 
 #include "plugin/fakemode.h"
 #include "support/refdatabuilder.h"
+#include "support/tablefixture.h"
 
 namespace hrg {
 namespace {
@@ -66,6 +67,34 @@ TEST(PreparationTest, FailedLoadLeavesTheCurrentTablesInPlace) {
   EXPECT_EQ(current.findCodeList("Approach"), bound);
   EXPECT_EQ(bound->size(), 1u);
   EXPECT_EQ(current.tableKey, "another key");
+}
+
+TEST(PreparationTest, SuccessfulLoadHandsThePreviousTablesToTheSpare) {
+  testing::TableTexts texts;
+  texts.codeLists = "Site,Z94,1\n";
+  testing::TableFixtureDir dir(texts);
+  ReferenceData current;
+  testing::RefDataBuilder(current).codes("Approach", {{"Y", 1}});
+  const CodeList* previous = current.findCodeList("Approach");
+  ReferenceData spare;
+  testing::RefDataBuilder(spare).codes("Stale", {{"X", 1}});
+  ASSERT_TRUE(LoadFreshTables(current, spare, dir.path()));
+  EXPECT_EQ(current.findCodeList("Approach"), nullptr);
+  EXPECT_NE(current.findCodeList("Site"), nullptr);
+  EXPECT_EQ(spare.findCodeList("Approach"), previous);  // still alive for the modes
+  EXPECT_EQ(spare.findCodeList("Stale"), nullptr);
+}
+
+TEST(PreparationTest, LoadErrorPassesOnAndLeavesTheCurrentTablesInPlace) {
+  testing::TableTexts texts;
+  texts.rules = "R,True,,1,1,0,NoSuchList\n";
+  testing::TableFixtureDir dir(texts);
+  ReferenceData current;
+  testing::RefDataBuilder(current).codes("Approach", {{"Y", 1}});
+  const CodeList* bound = current.findCodeList("Approach");
+  ReferenceData spare;
+  EXPECT_THROW(LoadFreshTables(current, spare, dir.path()), LoadError);
+  EXPECT_EQ(current.findCodeList("Approach"), bound);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/fakemode.h"
+#include "plugin/json.h"
 #include "records/datarecord.h"
 
 namespace hrg {
@@ -55,6 +56,15 @@ std::string Dump(const DataRecord& record) {
   return text;
 }
 
+// RapidJSON's own checks would abort the host; they throw instead, so that
+// a mistake on a wrong-typed value ends at the export boundary.
+TEST(JsonTest, BrokenRapidJsonPreconditionThrowsInsteadOfAborting) {
+  JsonDocument document;
+  document.Parse<kJsonParseFlags>("5");
+  EXPECT_THROW(document.GetString(), JsonContractError);
+  EXPECT_THROW(document.FindMember("Group"), JsonContractError);
+}
+
 TEST(ProcessRequestTest, RequestsWithoutAGroupStringAnswerAnEmptyObject) {
   const ModeRegistry registry;
   struct Case {
@@ -72,6 +82,7 @@ TEST(ProcessRequestTest, RequestsWithoutAGroupStringAnswerAnEmptyObject) {
       {"Group null", R"({"Group":null})"},
       {"Group an object", R"({"Group":{"Name":"EM"}})"},
       {"nested a million deep", Nested(1000000)},
+      {"a million unclosed", std::string(1000000, '[')},
   };
   for (const Case& c : cases) {
     const Answer answer = Respond(registry, c.request);

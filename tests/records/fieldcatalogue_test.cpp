@@ -8,7 +8,8 @@ namespace {
 std::string Render(const FieldAttributeList* list) {
   if (!list) return "none";
   std::string text;
-  for (const FieldAttribute& attribute : *list) text += attribute.name + "=" + attribute.value + ";";
+  for (const FieldAttribute& attribute : *list)
+    text += attribute.name + "=" + attribute.value + ";";
   return text;
 }
 

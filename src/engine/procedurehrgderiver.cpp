@@ -1,0 +1,93 @@
+#include "engine/procedurehrgderiver.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/findtrigger.h"
+#include "engine/itemnames.h"
+#include "records/text.h"
+
+namespace hrg {
+namespace {
+
+constexpr std::string_view kChapterU = "U";
+constexpr std::string_view kErrorPrefix = "UZ";
+constexpr std::string_view kInvalidProcedure = "UZ05";
+constexpr std::string_view kPoorlyCodedProcedure = "UZ06";
+
+struct DominantProcedure {
+  std::string code;
+  size_t position = 0;
+};
+
+// The earliest element of the highest rank above -1. Blank elements are
+// deleted codes and never dominant.
+bool FindDominant(const StringList& procedures, const CodeList& hierarchy,
+                  DominantProcedure& dominant) {
+  int64_t best = -1;
+  const std::string* bestCode = nullptr;
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    if (procedures[i].empty()) continue;
+    const int32_t* rank = FindCode(hierarchy, procedures[i]);
+    if (rank == nullptr || *rank <= best) continue;
+    best = *rank;
+    bestCode = &procedures[i];
+    dominant.position = i;
+  }
+  if (bestCode == nullptr) return false;
+  dominant.code = *bestCode;
+  return true;
+}
+
+}  // namespace
+
+bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerValueMap* triggers = data.findTriggerKind(kCoreSetting, kProcedureKind);
+  const CodeList* hierarchy = data.findCodeList(kProcedureHierarchyList);
+  if (triggers == nullptr || hierarchy == nullptr) return false;
+  qualifiers_ = &qualifiers;
+  procedureTriggers_ = triggers;
+  procedureHierarchy_ = hierarchy;
+  ready_ = true;
+  return true;
+}
+
+void ProcedureHrgDeriver::Reset() {
+  ready_ = false;
+  qualifiers_ = nullptr;
+  procedureHierarchy_ = nullptr;
+  procedureTriggers_ = nullptr;
+}
+
+bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
+  if (!ready_) return false;
+  DominantProcedure dominant;
+  if (!FindDominant(record.arrayItem(kProcedureItem), *procedureHierarchy_, dominant)) {
+    return false;
+  }
+  const TriggerGroupList* groups = FindTextPtr(*procedureTriggers_, dominant.code);
+  record.item(kDgvp) = dominant.code;
+  record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(dominant.position));
+  record.item(kGateTriggerField) = kProcedureItem;
+  TriggerMatch match;
+  if (groups == nullptr || !FindTrigger(*qualifiers_, record, *groups, match, true)) return false;
+
+  const TriggerEntry& entry = *match.entry;
+  record.item(kProcHrgItem) = entry.hrg;
+  if (!entry.hrg.starts_with(kChapterU) && !entry.hrgError.starts_with(kErrorPrefix)) return true;
+  MessageId messageId;
+  if (entry.hrgError == kInvalidProcedure) {
+    messageId = kMsgUz05InvalidProcedure;
+  } else if (entry.hrgError == kPoorlyCodedProcedure) {
+    messageId = kMsgUz06PoorlyCodedProcedure;
+  } else {
+    return true;
+  }
+  record.addError(ErrorEntry::AtPosition(kProcedureItem, dominant.code,
+                                         static_cast<long long>(dominant.position), messageId,
+                                         kSectionEpisode));
+  return true;
+}
+
+}  // namespace hrg

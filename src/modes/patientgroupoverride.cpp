@@ -1,0 +1,41 @@
+#include "modes/patientgroupoverride.h"
+
+#include <string_view>
+
+#include "engine/findtrigger.h"
+#include "modes/modetexts.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+namespace {
+
+constexpr std::string_view kSettingEm = "EM";
+constexpr std::string_view kKindPatientGroup = "AEPatGroup";
+constexpr std::string_view kItemPatientGroup = "AEPatGroup";
+
+}  // namespace
+
+bool PatientGroupOverride::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerValueMap* patientGroups = data.findTriggerKind(kSettingEm, kKindPatientGroup);
+  if (!patientGroups) return false;
+  qualifiers_ = &qualifiers;
+  patientGroups_ = patientGroups;
+  return true;
+}
+
+bool PatientGroupOverride::Apply(Episode& episode) const {
+  if (!IsBound()) return false;
+  if (!episode.errors.empty()) return false;
+  const std::string* hrg = episode.findItem(kItemHrg);
+  if (!hrg || hrg->empty()) return false;
+  const TriggerGroupList* groups = FindTextPtr(*patientGroups_, episode.item(kItemPatientGroup));
+  if (!groups) return false;
+  TriggerMatch match;
+  if (!FindTrigger(*qualifiers_, episode, *groups, match, false)) return false;
+  if (match.entry->hrg == kUngroupedHrg) return false;
+  episode.item(kItemHrg) = match.entry->hrg;
+  return true;
+}
+
+}  // namespace hrg

@@ -1,0 +1,43 @@
+#include "modes/unitfunctionlookup.h"
+
+#include <string_view>
+
+#include "engine/findtrigger.h"
+#include "modes/modetexts.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+namespace {
+
+constexpr std::string_view kSettingAcc = "ACC1";
+constexpr std::string_view kKindUnitFunction = "ACC_CCUF";
+constexpr std::string_view kItemUnitFunction = "ACC_CCUF";
+constexpr std::string_view kAccGroupingError = "UZ13";
+
+}  // namespace
+
+bool UnitFunctionLookup::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerValueMap* unitFunctions = data.findTriggerKind(kSettingAcc, kKindUnitFunction);
+  if (!unitFunctions) return false;
+  qualifiers_ = &qualifiers;
+  unitFunctions_ = unitFunctions;
+  return true;
+}
+
+bool UnitFunctionLookup::Apply(Episode& episode) const {
+  if (!IsBound()) return false;
+  const std::string& unitFunction = episode.item(kItemUnitFunction);
+  const TriggerGroupList* groups = FindTextPtr(*unitFunctions_, unitFunction);
+  if (!groups) return true;
+  TriggerMatch match;
+  if (!FindTrigger(*qualifiers_, episode, *groups, match, true)) return true;
+  episode.item(kItemHrg) = match.entry->hrg;
+  if (match.entry->hrgError == kAccGroupingError) {
+    episode.addError(
+        ErrorEntry::Plain(kItemUnitFunction, unitFunction, kMsgUz13AccError, kSectionEpisode));
+  }
+  return true;
+}
+
+}  // namespace hrg

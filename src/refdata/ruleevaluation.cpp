@@ -1,0 +1,311 @@
+#include "refdata/ruleevaluation.h"
+
+#include <algorithm>
+#include <array>
+#include <boost/container/small_vector.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/text.h"
+#include "refdata/evaluationobserver.h"
+
+namespace hrg {
+namespace {
+
+constexpr std::string_view kProcedurePrefix = kProcedureItem;
+constexpr std::string_view kOldSuffix = kOldItemSuffix;
+
+// The small sets of one definition's evaluation live on the stack unless a
+// record is unusually long.
+constexpr size_t kInlineSetSize = 16;
+using LevelSet = boost::container::small_vector<int32_t, kInlineSetSize>;
+using CodeSet = boost::container::small_vector<std::string_view, kInlineSetSize>;
+
+bool InList(const CodeList& list, std::string_view code) { return FindCode(list, code) != nullptr; }
+
+// The elements at 1-based positions from..to inclusive. Positions are counted
+// in 64 bits, so any from/to (zero, negative, the 32-bit limits) is safe.
+struct RangeScan {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+RangeScan ScanOf(const RuleDefinition& definition, const StringList& elements) {
+  const int64_t size = static_cast<int64_t>(elements.size());
+  const int64_t first = std::max<int64_t>(definition.from, 1);
+  const int64_t last = std::min<int64_t>(definition.to, size);
+  if (first > last) return {};
+  return {static_cast<size_t>(first - 1), static_cast<size_t>(last)};
+}
+
+// Whether the range scan finds an element in the list. With `dgvp` set, the
+// first list member equal to it is passed over once.
+bool ScanFindsMember(const RuleDefinition& definition, const StringList& elements,
+                     const std::string_view* dgvp) {
+  const RangeScan scan = ScanOf(definition, elements);
+  bool dgvpPassed = dgvp == nullptr;
+  for (size_t i = scan.begin; i < scan.end; ++i) {
+    const std::string& element = elements[i];
+    if (!InList(*definition.list, element)) continue;
+    if (!dgvpPassed && element == *dgvp) {
+      dgvpPassed = true;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool AppliesDgvpExclusion(const RuleDefinition& definition, bool excludeDgvp) {
+  return excludeDgvp && definition.dataItem.starts_with(kProcedurePrefix);
+}
+
+bool ArrayInList(const RuleDefinition& definition, const StringList& elements,
+                 const DataRecord& record, bool excludeDgvp) {
+  if (!AppliesDgvpExclusion(definition, excludeDgvp)) {
+    return ScanFindsMember(definition, elements, nullptr);
+  }
+  const std::string_view dgvp = record.itemOrEmpty(kDgvp);
+  return ScanFindsMember(definition, elements, &dgvp);
+}
+
+bool DataItemInList(const RuleDefinition& definition, const DataRecord& record, bool excludeDgvp) {
+  switch (definition.dataItemKind) {
+    case FieldType::String: {
+      const std::string* value = record.findItem(definition.dataItem);
+      return value != nullptr && InList(*definition.list, *value);
+    }
+    case FieldType::StringArray: {
+      const StringList* elements = record.findArrayItem(definition.dataItem);
+      return elements != nullptr && ArrayInList(definition, *elements, record, excludeDgvp);
+    }
+    case FieldType::None:
+      break;
+  }
+  return false;
+}
+
+bool Contains(const LevelSet& levels, int32_t level) {
+  return std::find(levels.begin(), levels.end(), level) != levels.end();
+}
+
+void AddLevel(LevelSet& levels, int32_t level) {
+  if (!Contains(levels, level)) levels.push_back(level);
+}
+
+// A main code (value 1 in the list) followed by qualifier codes whose values
+// are further levels; holds once the chain covers `threshold` distinct levels.
+// The DGVP form keeps the levels when a chain is broken by another code and
+// passes over the first element equal to "DGVP" that reaches the main check.
+bool NestedChainSearch(const RuleDefinition& definition, const StringList& elements,
+                       const QualifierLists& qualifiers, const std::string_view* dgvp) {
+  const CodeList& list = *definition.list;
+  const int64_t threshold = definition.threshold;
+  LevelSet levels;
+  bool inChain = false;
+  bool dgvpPending = dgvp != nullptr;
+  int64_t position = 0;
+  for (const std::string& element : elements) {
+    ++position;
+    if (position < definition.from) continue;
+    if (position > definition.to) return false;
+    bool mainCheck = !inChain;
+    if (inChain) {
+      if (!element.empty() && !qualifiers.IsQualifier(element)) {
+        if (dgvp == nullptr) levels.clear();
+        inChain = false;
+        mainCheck = true;
+      } else if (const int32_t* level = FindCode(list, element); level && *level <= threshold) {
+        if (Contains(levels, *level)) {
+          levels.clear();
+          inChain = false;
+          mainCheck = true;
+        } else {
+          levels.push_back(*level);
+        }
+      }
+    }
+    if (mainCheck) {
+      if (dgvpPending && element == *dgvp) {
+        dgvpPending = false;
+        continue;
+      }
+      const int32_t* level = FindCode(list, element);
+      if (level && *level == 1) {
+        AddLevel(levels, 1);
+        inChain = true;
+      }
+    }
+    if (static_cast<int64_t>(levels.size()) >= threshold) return true;
+  }
+  return false;
+}
+
+bool NestedDataItemInList(const RuleDefinition& definition, const QualifierLists& qualifiers,
+                          const DataRecord& record, bool excludeDgvp) {
+  const StringList* elements = record.findArrayItem(definition.dataItem);
+  if (elements == nullptr) return false;
+  if (!excludeDgvp) return NestedChainSearch(definition, *elements, qualifiers, nullptr);
+  const std::string_view dgvp = record.itemOrEmpty(kDgvp);
+  return NestedChainSearch(definition, *elements, qualifiers, &dgvp);
+}
+
+bool SumListValues(const RuleDefinition& definition, const DataRecord& record) {
+  const StringList* elements = record.findArrayItem(definition.dataItem);
+  if (elements == nullptr) return false;
+  const RangeScan scan = ScanOf(definition, *elements);
+  int64_t sum = 0;
+  for (size_t i = scan.begin; i < scan.end; ++i) {
+    if (const int32_t* value = FindCode(*definition.list, (*elements)[i])) sum += *value;
+  }
+  return sum >= definition.threshold;
+}
+
+bool SumDistinctValues(const RuleDefinition& definition, const DataRecord& record) {
+  const StringList* elements = record.findArrayItem(definition.dataItem);
+  if (elements == nullptr) return false;
+  const RangeScan scan = ScanOf(definition, *elements);
+  // Codes outside the list add nothing, so only list members are collected.
+  CodeSet codes;
+  for (size_t i = scan.begin; i < scan.end; ++i) {
+    if (InList(*definition.list, (*elements)[i])) codes.push_back((*elements)[i]);
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  int64_t sum = 0;
+  for (std::string_view code : codes) sum += *FindCode(*definition.list, code);
+  return sum >= definition.threshold;
+}
+
+// The index of the triggering element when the gate items name this
+// definition's array: "GateTriggerField" must equal dataItem and
+// "GateTriggerPos" must be a decimal number that indexes the array. The items
+// may come from the request or be left over from another search, so anything
+// else (missing, not a number, negative, beyond the array) gives no position.
+std::optional<size_t> GatePosition(const RuleDefinition& definition, const DataRecord& record,
+                                   const StringList& elements) {
+  const std::string* field = record.findItem(kGateTriggerField);
+  if (field == nullptr || *field != definition.dataItem) return std::nullopt;
+  const std::string* text = record.findItem(kGateTriggerPos);
+  if (text == nullptr) return std::nullopt;
+  const std::optional<int32_t> position = ParseStrictInt32(*text);
+  if (!position || *position < 0) return std::nullopt;
+  if (static_cast<size_t>(*position) >= elements.size()) return std::nullopt;
+  return static_cast<size_t>(*position);
+}
+
+const StringList* GatedArray(const RuleDefinition& definition, const DataRecord& record) {
+  if (definition.dataItemKind != FieldType::StringArray) return nullptr;
+  return record.findArrayItem(definition.dataItem);
+}
+
+bool RelDataItemInList(const RuleDefinition& definition, const QualifierLists& qualifiers,
+                       const DataRecord& record) {
+  const StringList* elements = GatedArray(definition, record);
+  if (elements == nullptr) return false;
+  const std::optional<size_t> gate = GatePosition(definition, record, *elements);
+  if (!gate) return false;
+  for (size_t i = *gate + 1; i < elements->size(); ++i) {
+    const std::string& element = (*elements)[i];
+    if (!element.empty() && !qualifiers.IsQualifier(element)) return false;
+    if (InList(*definition.list, element)) return true;
+  }
+  return false;
+}
+
+bool NextDataItemInList(const RuleDefinition& definition, const DataRecord& record) {
+  const StringList* elements = GatedArray(definition, record);
+  if (elements == nullptr) return false;
+  const std::optional<size_t> gate = GatePosition(definition, record, *elements);
+  if (!gate) return false;
+  const size_t next = *gate + 1;
+  return next < elements->size() && InList(*definition.list, (*elements)[next]);
+}
+
+// The array item dataItem + "Old" (the array before codes were blanked).
+const StringList* FindOldArray(const std::string& dataItem, const DataRecord& record) {
+  std::array<char, 64> buffer;
+  if (dataItem.size() + kOldSuffix.size() > buffer.size()) {
+    return record.findArrayItem(dataItem + std::string(kOldSuffix));
+  }
+  std::copy(dataItem.begin(), dataItem.end(), buffer.begin());
+  std::copy(kOldSuffix.begin(), kOldSuffix.end(), buffer.begin() + dataItem.size());
+  return record.findArrayItem(std::string_view(buffer.data(), dataItem.size() + kOldSuffix.size()));
+}
+
+bool AllDataItemInList(const RuleDefinition& definition, const DataRecord& record,
+                       bool excludeDgvp) {
+  if (definition.dataItemKind != FieldType::StringArray) {
+    return DataItemInList(definition, record, excludeDgvp);
+  }
+  const StringList* elements = record.findArrayItem(definition.dataItem);
+  if (elements == nullptr) return false;
+  if (ArrayInList(definition, *elements, record, excludeDgvp)) return true;
+  const StringList* old = FindOldArray(definition.dataItem, record);
+  return old != nullptr && ArrayInList(definition, *old, record, excludeDgvp);
+}
+
+bool ReadsList(RuleType type) {
+  return type != RuleType::True && type != RuleType::DGVPInList &&
+         type != RuleType::NestedDGVPInList;
+}
+
+bool EvaluateDefinition(const RuleDefinition& definition, const QualifierLists& qualifiers,
+                        const DataRecord& record, bool excludeDgvp) {
+  // A definition of a type that reads a list but was given none cannot find
+  // anything, so it fails rather than letting the rule hold on nothing.
+  if (ReadsList(definition.type) && definition.list == nullptr) return false;
+  switch (definition.type) {
+    case RuleType::DataItemInList:
+      return DataItemInList(definition, record, excludeDgvp);
+    case RuleType::NestedDataItemInList:
+      return NestedDataItemInList(definition, qualifiers, record, excludeDgvp);
+    case RuleType::True:
+      return true;
+    case RuleType::SumListValues:
+      return SumListValues(definition, record);
+    case RuleType::SumDistinctValues:
+      return SumDistinctValues(definition, record);
+    case RuleType::RelDataItemInList:
+      return RelDataItemInList(definition, qualifiers, record);
+    case RuleType::AllDataItemInList:
+      return AllDataItemInList(definition, record, excludeDgvp);
+    case RuleType::NextDataItemInList:
+      return NextDataItemInList(definition, record);
+    case RuleType::DGVPInList:
+    case RuleType::NestedDGVPInList:
+      // These types are accepted by the rule file but carry no defined test
+      // (the caller's excludeDgvp flag selects the DGVP behaviour instead).
+      // A condition without a meaning never holds, so it cannot make a
+      // trigger match by accident.
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Items are only looked up, never created: an item that evaluation created
+// would appear in the response although no grouping step set it.
+bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule* rule,
+                  bool excludeDgvp, EvaluationObserver* observer) {
+  if (rule == nullptr) {
+    if (observer) observer->OnRule(nullptr, false);
+    return false;
+  }
+  bool result = true;
+  for (const RuleDefinition& definition : rule->definitions) {
+    const bool holds = EvaluateDefinition(definition, qualifiers, record, excludeDgvp);
+    if (observer) observer->OnDefinition(*rule, definition, holds);
+    if (!holds) {
+      result = false;
+      break;
+    }
+  }
+  if (observer) observer->OnRule(rule, result);
+  return result;
+}
+
+}  // namespace hrg

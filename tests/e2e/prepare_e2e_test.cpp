@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "e2e/pluginhost.h"
+#include "refdata/loaders.h"
+#include "support/tablefixture.h"
+
+namespace hrg::testing {
+namespace {
+
+constexpr const char* kUnknownModeMessage = "Unknown grouping method";
+constexpr const char* kMissingListMessage = "InputRules - Rule list missing from list database";
+
+// Tables that every file of reads, and tables whose rule names a code list
+// that does not exist.
+TableTexts ReadableTexts() {
+  TableTexts texts;
+  texts.codeLists = "Approach,Y,1\nSite,Z94,1\n";
+  texts.rules = "Always,True,,1,1,0,\n";
+  return texts;
+}
+
+TableTexts DanglingTexts() {
+  TableTexts texts = ReadableTexts();
+  texts.rules = "Always,True,,1,1,0,NoSuchList\n";
+  return texts;
+}
+
+class PreparedPluginTest : public PluginHostTest {
+ protected:
+  // The mode names in the order the schema lists them.
+  std::vector<std::string> SchemaModes() {
+    const std::string schema = Schema().text;
+    std::vector<std::string> names;
+    const std::string marker = R"({"Name":")";
+    for (size_t at = schema.find(marker); at != std::string::npos; at = schema.find(marker, at)) {
+      at += marker.size();
+      const size_t end = schema.find('"', at);
+      // Mode objects are followed by "Description"; field objects by "Type".
+      if (schema.compare(end, 15, R"(","Description")") == 0) {
+        names.push_back(schema.substr(at, end - at));
+      }
+    }
+    return names;
+  }
+
+  bool Dispatched(const char* mode) {
+    const std::string request =
+        std::string(R"({"Group":")") + mode + R"(","Spell":{"Episodes":[{"Id":"e1"}]}})";
+    return Process(request.c_str()).text.find(kUnknownModeMessage) == std::string::npos;
+  }
+
+  const std::vector<std::string> allModes_ = {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"};
+  TableFixtureDir readable_{ReadableTexts()};
+  TableFixtureDir dangling_{DanglingTexts()};
+};
+
+// The result 1 also needs every mode's Init to find what it binds in the
+// fixture tables; the other tests compare against this first result.
+TEST_F(PreparedPluginTest, PreparationRegistersTheSevenModes) {
+  ASSERT_EQ(SchemaModes(), std::vector<std::string>());
+  EXPECT_EQ(host_.Prepare(readable_.path().c_str()), 1);
+  EXPECT_EQ(SchemaModes(), allModes_);
+  for (const std::string& mode : allModes_) EXPECT_TRUE(Dispatched(mode.c_str())) << mode;
+  EXPECT_FALSE(Dispatched("RENAL"));
+}
+
+TEST_F(PreparedPluginTest, RepeatedPreparationKeepsSevenModes) {
+  char message[128];
+  const int first = host_.Prepare(readable_.path().c_str());
+  EXPECT_EQ(host_.TryPrepare(readable_.path().c_str(), message, sizeof(message)), first);
+  EXPECT_STREQ(message, "");
+  EXPECT_EQ(host_.Prepare(readable_.path().c_str()), first);
+  EXPECT_EQ(SchemaModes(), allModes_);
+}
+
+TEST_F(PreparedPluginTest, FailedReloadKeepsTheEarlierPreparation) {
+  const int first = host_.Prepare(readable_.path().c_str());
+  TableFixtureDir incomplete(ReadableTexts());
+  incomplete.remove(kCodeTextsFile);
+  char message[128];
+  EXPECT_EQ(host_.Prepare(incomplete.path().c_str()), 0);
+  EXPECT_EQ(host_.TryPrepare(dangling_.path().c_str(), message, sizeof(message)), 0);
+  EXPECT_STREQ(message, kMissingListMessage);
+  EXPECT_EQ(host_.Prepare(nullptr), 0);
+  EXPECT_EQ(SchemaModes(), allModes_);
+  for (const std::string& mode : allModes_) EXPECT_TRUE(Dispatched(mode.c_str())) << mode;
+  EXPECT_EQ(host_.Prepare(readable_.path().c_str()), first);
+}
+
+TEST_F(PreparedPluginTest, TryPrepareReportsTheLoadErrorWithoutThrowing) {
+  char message[128];
+  std::memset(message, '#', sizeof(message));
+  EXPECT_EQ(host_.TryPrepare(dangling_.path().c_str(), message, sizeof(message)), 0);
+  EXPECT_STREQ(message, kMissingListMessage);
+  char shortMessage[11];
+  EXPECT_EQ(host_.TryPrepare(dangling_.path().c_str(), shortMessage, sizeof(shortMessage)), 0);
+  EXPECT_EQ(std::string(shortMessage), std::string(kMissingListMessage, 10));
+  EXPECT_EQ(SchemaModes(), std::vector<std::string>()) << "nothing registered";
+  EXPECT_FALSE(Dispatched("EM"));
+}
+
+TEST_F(PreparedPluginTest, PrepareLetsTheLoadErrorReachACppHost) {
+  try {
+    host_.Prepare(dangling_.path().c_str());
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), kMissingListMessage);
+  }
+  EXPECT_EQ(SchemaModes(), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace hrg::testing

@@ -1,11 +1,35 @@
 #pragma once
 
+#include <memory>
+
+#include "engine/codedeletelogic.h"
+#include "engine/procedurehrgderiver.h"
+#include "modes/outpatienthrgdecision.h"
+#include "modes/palliativeunbundling.h"
+#include "modes/procedureunbundling.h"
 #include "plugin/imodeprocessor.h"
+#include "records/episodevalidator.h"
+#include "refdata/codelists.h"
 
 namespace hrg {
 
+class Episode;
+
+// Non-admitted (outpatient) consultations: one HRG per attendance with the
+// flag that says how it was found, plus unbundled HRGs for procedures of the
+// unbundling categories and for specialist palliative care.
+//
+// Init binds the mode to the reference data (pointers valid until the next
+// ReferenceData::Load); Process is const and keeps every per-request value on
+// its own stack or in the Spell.
 class NACProcessor : public IModeProcessor {
  public:
+  NACProcessor();
+  ~NACProcessor() override;
+  // Holds pointers into the reference data and is owned by the Processor.
+  NACProcessor(const NACProcessor&) = delete;
+  NACProcessor& operator=(const NACProcessor&) = delete;
+
   const char* GetName() const override { return "NAC"; }
   const char* GetDescription() const override { return "Non-Admitted Consultations (NAC)"; }
   bool Init(const ReferenceData& data) override;
@@ -18,6 +42,22 @@ class NACProcessor : public IModeProcessor {
   bool GetHideSpellOutput() const override { return true; }
 
  private:
+  void ResetBindings();
+  // Upper-casing and validation; the validation result.
+  bool PrepareAttendance(Episode& attendance) const;
+  // Groups one attendance; false when it makes the spell unsuccessful.
+  bool GroupAttendance(Episode& attendance) const;
+
+  std::unique_ptr<EpisodeValidator> validator_;
+  QualifierLists qualifiers_;
+  CodeDeleteLogic codeDeleteLogic_;
+  CombinationLogic combinationLogic_;
+  ProcedureUnbundling procedureUnbundling_;
+  PalliativeUnbundling palliativeUnbundling_;
+  ProcedureHrgDeriver procedureDerivation_;
+  OutpatientHrgDecision outpatientDecision_;
+  const TriggerValueMap* mainSpecialtyTriggers_ = nullptr;  // checked, not used
+  bool ready_ = false;                                      // the last Init bound everything
   FieldList outputSpellFields_;
   FieldList outputEpisodeFields_;
   FieldList inputSpellFields_;

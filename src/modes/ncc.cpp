@@ -1,13 +1,202 @@
 #include "modes/ncc.h"
 
+#include <charconv>
+#include <string>
+#include <system_error>
+
+#include "modes/criticalcaredays.h"
 #include "records/datarecord.h"
+#include "records/errorcatalogue.h"
+#include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
+namespace {
 
-// Placeholder until the mode is built: binds nothing and groups nothing.
-bool NCCProcessor::Init(const ReferenceData&) { return true; }
+constexpr std::string_view kItemNccCcuf = "NCC_CCUF";
+constexpr std::string_view kItemAgeDays = "Age_days";
+constexpr std::string_view kItemGestLen = "GestLen";
+constexpr std::string_view kItemPerWt = "PerWt";
+constexpr std::string_view kItemPerWtBand = "PerWtBand";
 
-bool NCCProcessor::Process(Spell&) const { return false; }
+constexpr std::string_view kListDisMeth = "DISMETH";
+constexpr std::string_view kListAgeDays = "Age_days";
+constexpr std::string_view kListCcac = "CCAC";
+constexpr std::string_view kListNccCcuf = "NCC_CCUF";
+constexpr std::string_view kListPerWtBand = "PerWtBand";
+constexpr std::string_view kListGestLen = "GestLen";
+constexpr std::string_view kDefaultZero = "0";
+
+constexpr ActivityGroupingTables kNeonatalTables{"NCCHier", "NCC1", {}, -1};
+
+constexpr std::string_view kBandUpTo2000 = "0001_2000";
+constexpr std::string_view kBandAbove2000 = "2001_9999";
+constexpr size_t kWeightDigitsMax = 3;
+
+constexpr std::string_view kCodeIntensive = "09";
+constexpr std::string_view kCodeSpecialCare = "01";
+constexpr std::string_view kUnitFunctionThirteen = "13";
+constexpr std::string_view kCodeThree = "3";
+constexpr std::string_view kCodeThreeTwoDigits = "03";
+
+constexpr std::string_view kErrorNeonatal = "UZ11";
+constexpr std::string_view kErrorInappropriateCcac = "UZ21";
+
+constexpr std::string_view kNotInitialised = "NCC Processor has not been initialised";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// At most three digits, an optional full stop, at most three digits.
+bool HasWeightForm(std::string_view weight) {
+  const size_t stop = weight.find('.');
+  const std::string_view whole = weight.substr(0, stop);
+  const std::string_view fraction =
+      stop == std::string_view::npos ? std::string_view() : weight.substr(stop + 1);
+  for (std::string_view part : {whole, fraction}) {
+    if (part.size() > kWeightDigitsMax) return false;
+    for (char c : part) {
+      if (!IsDigit(c)) return false;  // a second full stop lands here too
+    }
+  }
+  return true;
+}
+
+bool HasCode(const StringList& codes, std::string_view code) {
+  for (const std::string& element : codes) {
+    if (element == code) return true;
+  }
+  return false;
+}
+
+bool NeedsIntensiveCode(int64_t gestationWeeks, int64_t ageDays, std::string_view band) {
+  if (gestationWeeks < 34) return true;
+  if (gestationWeeks == 34 && ageDays < 8) return true;
+  if (gestationWeeks == 35 && ageDays < 3) return true;
+  return ageDays < 3 && band == kBandUpTo2000;
+}
+
+bool NeedsSpecialCareCode(Episode& day, const StringList& activities) {
+  if (day.item(kItemDisDate) == day.item(kItemCcDate) &&
+      day.itemOrEmpty(kItemDisMeth) == kDischargeMethodDied) {
+    return true;
+  }
+  return day.itemOrEmpty(kItemNccCcuf) == kUnitFunctionThirteen &&
+         (HasCode(activities, kCodeThreeTwoDigits) || HasCode(activities, kCodeThree));
+}
+
+void DeriveWeightBand(Episode& day) {
+  const std::string* weight = day.findItem(kItemPerWt);
+  if (!weight) return;
+  std::optional<std::string_view> band = WeightBand(*weight);
+  // Copied when unusable, so that validation reports it against "PerWt".
+  const std::string value = band ? std::string(*band) : *weight;
+  day.insertItem(kItemPerWtBand, value);
+}
+
+}  // namespace
+
+std::optional<std::string_view> WeightBand(std::string_view weight) {
+  if (!HasWeightForm(weight)) return std::nullopt;
+  float kilograms = 0.0f;
+  const char* last = weight.data() + weight.size();
+  auto [end, error] = std::from_chars(weight.data(), last, kilograms);
+  if (error != std::errc() || end != last) return std::nullopt;
+  if (kilograms > 0.0f && kilograms <= 2.0f) return kBandUpTo2000;
+  if (kilograms > 2.0f && kilograms < 10.0f) return kBandAbove2000;
+  return std::nullopt;
+}
+
+NCCProcessor::NCCProcessor() : activityGrouping_(kNeonatalTables) {}
+NCCProcessor::~NCCProcessor() = default;
+
+bool NCCProcessor::Init(const ReferenceData& data) {
+  // Nothing of an earlier load may stay bound, whatever fails below.
+  ready_ = false;
+  qualifiers_.clear();
+  activityGrouping_.Reset();
+
+  // A rule whose validation list is missing is left out; it does not fail Init.
+  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
+  validator_->addRule(kItemDisMeth, kListDisMeth, 0);
+  validator_->addRule(kItemAgeDays, kListAgeDays, 0, kDefaultZero);
+  validator_->addRule(kItemCcac, kListCcac, 1);
+  validator_->addRule(kItemNccCcuf, kListNccCcuf, 0);
+  validator_->addRule(kItemPerWtBand, kListPerWtBand, 0, {}, kItemPerWt);
+  validator_->addRule(kItemGestLen, kListGestLen, 0, kDefaultZero);
+
+  if (!BuildQualifierLists(qualifiers_, data)) return false;
+  if (!activityGrouping_.Init(qualifiers_, data)) return false;
+
+  // Rebuilt, not appended: Init runs at every preparation.
+  inputSpellFields_.clear();
+  outputSpellFields_.clear();
+  inputEpisodeFields_ = {
+      std::string(kItemProcodet), std::string(kItemCcDate),  std::string(kItemDisDate),
+      std::string(kItemNccCcuf),  std::string(kItemAgeDays), std::string(kItemDisMeth),
+      std::string(kItemGestLen),  std::string(kItemPerWt),   std::string(kItemCcac)};
+  outputEpisodeFields_ = {std::string(kItemHrg)};
+  ready_ = true;
+  return true;
+}
+
+void NCCProcessor::GroupByDominantActivity(Episode& day) const {
+  std::optional<size_t> position = activityGrouping_.FindDominantActivity(day);
+  if (!position) return;
+  const TriggerEntry* entry = activityGrouping_.DeriveActivityHrg(day, *position);
+  if (!entry || !IsUzCode(entry->hrgError)) return;
+  const std::string& dominantCode = day.item(kItemDomCc);
+  const long long index = static_cast<long long>(*position);
+  if (entry->hrgError == kErrorNeonatal) {
+    day.addError(ErrorEntry::AtPosition(kItemCcac, dominantCode, index, kMsgUz11NeonatalError,
+                                        kSectionEpisode));
+  } else if (entry->hrgError == kErrorInappropriateCcac) {
+    day.addError(ErrorEntry::AtPosition(kItemCcac, dominantCode, index, kMsgUz21CcacInappropriate,
+                                        kSectionEpisode));
+  } else {
+    day.item(kItemHrgError) = entry->hrgError;
+  }
+}
+
+void NCCProcessor::GroupValidDay(Episode& day) const {
+  const int64_t ageDays = ReadLenientInteger(day.item(kItemAgeDays));
+  const int64_t gestationWeeks = ReadLenientInteger(day.item(kItemGestLen));
+  day.item(kItemNccCcuf);  // read with creation, like the two numbers
+
+  StringList& activities = day.arrayItem(kItemCcac);
+  const bool intensive =
+      NeedsIntensiveCode(gestationWeeks, ageDays, day.itemOrEmpty(kItemPerWtBand));
+  const bool specialCare = NeedsSpecialCareCode(day, activities);
+  if (activities.empty()) activities.push_back(std::string(kCodeNoActivity));
+  if (intensive) activities.push_back(std::string(kCodeIntensive));
+  if (specialCare) activities.push_back(std::string(kCodeSpecialCare));
+  GroupByDominantActivity(day);
+}
+
+bool NCCProcessor::Process(Spell& spell) const {
+  // Without a successful Init the tables are not bound: say so rather than
+  // group with nothing.
+  if (!ready_) {
+    spell.success = false;
+    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
+    return false;
+  }
+  for (Episode& day : spell.episodes) {
+    DeriveWeightBand(day);
+    day.arrayItem(kItemCcac);
+    const bool datesValid = CheckDayDates(day);
+    const bool validated = validator_->Validate(day);
+    if (datesValid && validated) GroupValidDay(day);
+
+    if (day.errors.empty()) {
+      day.success = true;
+    } else {
+      day.item(kItemHrg) = std::string(kHrgNotGrouped);
+      day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
+    }
+  }
+  // The days' results do not enter the spell's.
+  spell.success = spell.errors.empty();
+  return true;
+}
 
 }  // namespace hrg

@@ -1,13 +1,136 @@
 #include "modes/pcc.h"
 
+#include <string>
+
+#include "modes/criticalcaredays.h"
 #include "records/datarecord.h"
+#include "records/errorcatalogue.h"
+#include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
+namespace {
 
-// Placeholder until the mode is built: binds nothing and groups nothing.
-bool PCCProcessor::Init(const ReferenceData&) { return true; }
+constexpr std::string_view kItemPccCcuf = "PCC_CCUF";
 
-bool PCCProcessor::Process(Spell&) const { return false; }
+constexpr std::string_view kListPccCcuf = "PCC_CCUF";
+constexpr std::string_view kListCcac = "CCAC";
+constexpr std::string_view kListDisMeth = "DISMETH";
+constexpr std::string_view kListIcd = "ICD";
+constexpr std::string_view kListOpcs = "OPCS";
+
+constexpr ActivityGroupingTables kPaediatricTables{"PCCHier", "PCC1", "PCC2", 0};
+
+// Only this many days of a spell may keep activity code "13".
+constexpr std::string_view kCodeThirteen = "13";
+constexpr int kThirteenDayLimit = 7;
+
+// A day other than the discharge day cannot end in death: "4" becomes "9".
+constexpr std::string_view kDischargeMethodNotApplicable = "9";
+
+constexpr std::string_view kNotInitialised = "PCC Processor has not been initialised";
+
+void UpperCaseCodes(Episode& day, std::string_view name) {
+  for (std::string& code : day.arrayItem(name)) ToUpperAscii(code);
+}
+
+// Keeps "13" while fewer than seven earlier days kept one, blanks it after.
+void LimitThirteen(Episode& day, int& daysKeepingThirteen) {
+  bool keeps = false;
+  for (std::string& code : day.arrayItem(kItemCcac)) {
+    if (code != kCodeThirteen) continue;
+    if (daysKeepingThirteen < kThirteenDayLimit) {
+      keeps = true;
+    } else {
+      code.clear();
+    }
+  }
+  if (keeps) ++daysKeepingThirteen;
+}
+
+void AdjustDischargeMethod(Episode& day) {
+  std::string& method = day.item(kItemDisMeth);
+  if (method != kDischargeMethodDied) return;
+  if (day.item(kItemDisDate) != day.item(kItemCcDate)) {
+    method = std::string(kDischargeMethodNotApplicable);
+  }
+}
+
+}  // namespace
+
+PCCProcessor::PCCProcessor() : activityGrouping_(kPaediatricTables) {}
+PCCProcessor::~PCCProcessor() = default;
+
+bool PCCProcessor::Init(const ReferenceData& data) {
+  // Nothing of an earlier load may stay bound, whatever fails below.
+  ready_ = false;
+  qualifiers_.clear();
+  activityGrouping_.Reset();
+
+  // A rule whose validation list is missing is left out; it does not fail Init.
+  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
+  validator_->addRule(kItemPccCcuf, kListPccCcuf, 0);
+  validator_->addRule(kItemCcac, kListCcac, 1);
+  validator_->addRule(kItemDisMeth, kListDisMeth, 0);
+  validator_->addRule(kItemDiagnosis, kListIcd, 1);
+  validator_->addRule(kItemProcedure, kListOpcs, 1);
+
+  if (!BuildQualifierLists(qualifiers_, data)) return false;
+  if (!activityGrouping_.Init(qualifiers_, data)) return false;
+
+  // Rebuilt, not appended: Init runs at every preparation.
+  inputSpellFields_.clear();
+  outputSpellFields_.clear();
+  inputEpisodeFields_ = {std::string(kItemProcodet),  std::string(kItemCcDate),
+                         std::string(kItemDisDate),   std::string(kItemDisMeth),
+                         std::string(kItemPccCcuf),   std::string(kItemCcac),
+                         std::string(kItemProcedure), std::string(kItemDiagnosis)};
+  outputEpisodeFields_ = {std::string(kItemHrg)};
+  ready_ = true;
+  return true;
+}
+
+bool PCCProcessor::PrepareDay(Episode& day) const {
+  const bool datesValid = CheckDayDates(day);
+  UpperCaseCodes(day, kItemDiagnosis);
+  UpperCaseCodes(day, kItemProcedure);
+  const bool validated = validator_->Validate(day);
+  return datesValid && validated;
+}
+
+bool PCCProcessor::Process(Spell& spell) const {
+  // Without a successful Init the tables are not bound: say so rather than
+  // group with nothing.
+  if (!ready_) {
+    spell.success = false;
+    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
+    return false;
+  }
+  if (spell.episodes.empty()) {
+    spell.success = true;
+    return true;
+  }
+
+  int daysKeepingThirteen = 0;
+  ActivityRuns runs;
+  bool allDaysSucceeded = true;
+  for (Episode& day : spell.episodes) {
+    const bool valid = PrepareDay(day);
+    LimitThirteen(day, daysKeepingThirteen);
+    StringList& activities = day.arrayItem(kItemCcac);
+    if (!HasNonEmptyCode(activities)) activities.push_back(std::string(kCodeNoActivity));
+    AdjustDischargeMethod(day);
+    if (valid) activityGrouping_.Apply(day, runs);
+
+    if (day.errors.empty()) {
+      day.success = true;
+    } else {
+      day.item(kItemHrg) = std::string(kHrgNotGrouped);
+      allDaysSucceeded = false;
+    }
+  }
+  spell.success = allDaysSucceeded;
+  return true;
+}
 
 }  // namespace hrg

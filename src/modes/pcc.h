@@ -1,11 +1,32 @@
 #pragma once
 
+#include <memory>
+
+#include "modes/criticalcareactivitygrouping.h"
 #include "plugin/imodeprocessor.h"
+#include "records/episodevalidator.h"
+#include "refdata/codelists.h"
 
 namespace hrg {
 
+class Episode;
+
+// Paediatric critical care: one episode per critical care day. Each valid day
+// is grouped by its dominant activity code in two stages; across the days of
+// a spell only seven days may keep activity code "13", and long runs of
+// "XB06Z" days on "52" or "53" are regrouped as "57" or "58".
+//
+// Init binds the mode to the reference data (pointers valid until the next
+// ReferenceData::Load); Process is const and keeps every per-request value,
+// the spell-scoped counters included, on its own stack.
 class PCCProcessor : public IModeProcessor {
  public:
+  PCCProcessor();
+  ~PCCProcessor() override;
+  // Holds pointers into the reference data and is owned by the Processor.
+  PCCProcessor(const PCCProcessor&) = delete;
+  PCCProcessor& operator=(const PCCProcessor&) = delete;
+
   const char* GetName() const override { return "PCC"; }
   const char* GetDescription() const override { return "Paediatric Critical Care (PCC)"; }
   bool Init(const ReferenceData& data) override;
@@ -18,6 +39,13 @@ class PCCProcessor : public IModeProcessor {
   bool GetHideSpellOutput() const override { return true; }
 
  private:
+  // Date checks, upper-casing and validation; the day's validity.
+  bool PrepareDay(Episode& day) const;
+
+  std::unique_ptr<EpisodeValidator> validator_;
+  QualifierLists qualifiers_;
+  CriticalCareActivityGrouping activityGrouping_;
+  bool ready_ = false;  // the last Init bound everything
   FieldList outputSpellFields_;
   FieldList outputEpisodeFields_;
   FieldList inputSpellFields_;

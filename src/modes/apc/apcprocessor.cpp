@@ -1,13 +1,403 @@
 #include "modes/apc/apcprocessor.h"
 
-#include "records/datarecord.h"
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "modes/apc/apcitems.h"
+#include "modes/apc/classification.h"
+#include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
+namespace {
 
-// Placeholder until the mode is built: binds nothing and groups nothing.
-bool APCProcessor::Init(const ReferenceData&) { return true; }
+using namespace apc;
 
-bool APCProcessor::Process(Spell&) const { return false; }
+struct EpisodeRule {
+  std::string_view name;
+  std::string_view list;
+  bool optional;
+  std::string_view defaultValue;
+  std::string_view flagItem;
+};
+
+// The input checks of one episode, in the order they run.
+constexpr EpisodeRule kEpisodeRules[] = {
+    {kAge, "Age", false, kZero, {}},
+    {kSex, "SEX", false, {}, {}},
+    {kAdmisorc, "ADMISORC", false, {}, {}},
+    {kAdmimeth, "ADMIMETH", false, {}, {}},
+    {kDisdest, "DISDEST", false, {}, {}},
+    {kDismeth, "DISMETH", false, {}, {}},
+    {kMainspef, "MAINSPEF", false, {}, {}},
+    {kTretspef, "TRETSPEF", false, {}, {}},
+    {kNeocare, "NEOCARE", true, {}, {}},
+    {kDiagnosis, "ICD", true, {}, {}},
+    {kProcedure, "OPCS", true, {}, {}},
+    {kEpiDur, "EpiDur", false, kZero, kEpiDurFlag},
+    {kClasspat, "CLASSPAT", false, {}, {}},
+    // The day counts must each be a valid duration.
+    {kCriticalCareDays, "EpiDur", true, kZero, {}},
+    {kRehabilitationDays, "EpiDur", true, kZero, {}},
+    {kSpcDays, "EpiDur", true, kZero, {}},
+    {kId, "EPIORDER", true, {}, {}},
+    {kProcodet, {}, false, {}, {}},
+};
+
+// Items whose value must not change from episode to episode.
+constexpr std::string_view kConsistentFields[] = {kSex, kClasspat, kAdmimeth, kAdmisorc};
+
+constexpr std::string_view kInputEpisodeFields[] = {kProcodet,
+                                                    kAge,
+                                                    kSex,
+                                                    kClasspat,
+                                                    kAdmisorc,
+                                                    kAdmimeth,
+                                                    kDisdest,
+                                                    kDismeth,
+                                                    kEpiDur,
+                                                    kMainspef,
+                                                    kNeocare,
+                                                    kTretspef,
+                                                    kDiagnosis,
+                                                    kProcedure,
+                                                    kCriticalCareDays,
+                                                    kRehabilitationDays,
+                                                    kSpcDays};
+constexpr std::string_view kOutputSpellFields[] = {
+    kHrg,    kGroupingMethodFlag, kDgvpItem, kPDiag,        kSDiag,    kEpiCount,
+    kEpiDur, kCriticalCareDays,   kPbc,      kUnbundledHrg, kSpellSsc, kBp};
+constexpr std::string_view kOutputEpisodeFields[] = {
+    kHrg, kGroupingMethodFlag, kDgvpItem, kPbc, kEpiDur, kSpellReportFlag, kUnbundledHrg, kSsc};
+
+// Coding errors that the spell-level derivations raise again for codes the
+// episodes already reported; they are kept on the episodes only.
+constexpr int kEpisodeCodingErrors[] = {
+    kMsgUz01InvalidPrimaryDiagnosis,   kMsgUz02PoorlyCodedPrimaryDiagnosis,
+    kMsgUz05InvalidProcedure,          kMsgUz06PoorlyCodedProcedure,
+    kMsgUz03DiagnosisConflictsWithAge, kMsgUz04DiagnosisConflictsWithSite};
+
+struct Candidate {
+  std::string_view item;
+  std::string_view flag;
+};
+
+// The candidate HRGs in order of precedence.
+constexpr Candidate kCandidates[] = {{kTraumaHrg, kFlagTrauma},
+                                     {kBurnHrg, kFlagBurns},
+                                     {kProcHrg, kFlagProcedure},
+                                     {kExceptHrg, kFlagException},
+                                     {kDiagHrg, kFlagDiagnosis}};
+
+template <typename Names>
+FieldList ToFieldList(const Names& names) {
+  return FieldList(std::begin(names), std::end(names));
+}
+
+void MarkUngrouped(DataRecord& record) {
+  record.item(kHrg) = kUngroupedHrg;
+  record.item(kGroupingMethodFlag) = kFlagUngrouped;
+}
+
+void UpperCaseAll(StringList& codes) {
+  for (std::string& code : codes) ToUpperAscii(code);
+}
+
+bool IsChapterU(std::string_view hrg) { return !hrg.empty() && hrg.front() == kChapterU; }
+
+// A chapter U value among the candidates blocks every assignment.
+bool HasChapterUCandidate(const DataRecord& record) {
+  return std::any_of(std::begin(kCandidates), std::end(kCandidates),
+                     [&record](const Candidate& candidate) {
+                       return IsChapterU(record.itemOrEmpty(candidate.item));
+                     });
+}
+
+void AssignFirstCandidate(DataRecord& record) {
+  for (const Candidate& candidate : kCandidates) {
+    const std::string_view hrg = record.itemOrEmpty(candidate.item);
+    if (hrg.empty()) continue;
+    record.item(kHrg) = hrg;
+    record.item(kGroupingMethodFlag) = candidate.flag;
+    return;
+  }
+}
+
+bool IsEpisodeCodingError(const ErrorEntry& error) {
+  return std::find(std::begin(kEpisodeCodingErrors), std::end(kEpisodeCodingErrors),
+                   error.messageId) != std::end(kEpisodeCodingErrors);
+}
+
+// Joins the episodes' "Procedure" lists into the spell's, pairing each
+// element with its episode in procedureEpisodes, and their "ProcedureOld"
+// lists into the spell's. Returns whether every episode succeeded.
+bool JoinEpisodeProcedures(Spell& spell) {
+  // The spell's "Procedure" list is paired by position with
+  // procedureEpisodes; lists the request supplied for the spell would break
+  // that pairing, so they are discarded and both lists built afresh.
+  spell.arrayItems.erase(std::string(kProcedure));
+  spell.arrayItems.erase(std::string(kProcedureOld));
+  spell.procedureEpisodes.clear();
+  StringList& procedures = spell.arrayItem(kProcedure);
+  StringList& oldProcedures = spell.arrayItem(kProcedureOld);
+  bool allSucceeded = true;
+  for (size_t i = 0; i < spell.episodes.size(); ++i) {
+    Episode& episode = spell.episodes[i];
+    if (!episode.success) allSucceeded = false;
+    auto append = [&spell, &procedures, &episode](std::string_view code) {
+      procedures.emplace_back(code);
+      spell.procedureEpisodes.push_back(&episode);
+    };
+    // A run of blanks becomes one blank; blanks at the end are dropped.
+    bool blankPassed = false;
+    if (const StringList* codes = episode.findArrayItem(kProcedure)) {
+      for (const std::string& code : *codes) {
+        if (code.empty()) {
+          blankPassed = true;
+          continue;
+        }
+        if (blankPassed) append({});
+        blankPassed = false;
+        append(code);
+      }
+    }
+    if (i + 1 < spell.episodes.size()) append(kEpisodeSeparator);
+    if (const StringList* old = episode.findArrayItem(kProcedureOld)) {
+      oldProcedures.insert(oldProcedures.end(), old->begin(), old->end());
+    }
+  }
+  return allSucceeded;
+}
+
+}  // namespace
+
+bool APCProcessor::Init(const ReferenceData& data) {
+  // Nothing may keep pointing into the tables of an earlier load, whichever
+  // step fails below.
+  ResetBindings();
+  BuildValidators(data);
+  if (!BindComponents(data)) return false;
+  FillFieldLists();
+  return true;
+}
+
+void APCProcessor::ResetBindings() {
+  episodeValidator_.reset();
+  spellValidator_.reset();
+  codeDeleteLogic_.Reset();
+  combinationLogic_.Reset();
+  unbundledDeriver_.Reset();
+  palliativeCareDeriver_.Reset();
+  procedureDeriver_.Reset();
+  qualifierLists_.clear();
+  traumaDeriver_.Reset();
+  burnsDeriver_.Reset();
+  globalExceptionDeriver_.Reset();
+  diagnosisDeriver_.Reset();
+  episodeClassification_.Reset();
+  spellClassification_.Reset();
+  spellAggregator_.Reset();
+}
+
+void APCProcessor::BuildValidators(const ReferenceData& data) {
+  // A rule whose validation list is missing is simply left out: the results
+  // of addRule are deliberately not examined.
+  episodeValidator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
+  for (const EpisodeRule& rule : kEpisodeRules) {
+    episodeValidator_->addRule(rule.name, rule.list, rule.optional ? 1 : 0, rule.defaultValue, {},
+                               rule.flagItem);
+  }
+  spellValidator_ = std::make_unique<SpellValidator>(&data.validationLists);
+  spellValidator_->addRule(kId, {}, 0);
+  spellValidator_->consistentFields.assign(std::begin(kConsistentFields),
+                                           std::end(kConsistentFields));
+}
+
+bool APCProcessor::BindComponents(const ReferenceData& data) {
+  if (!BuildQualifierLists(qualifierLists_, data)) return false;
+  if (!codeDeleteLogic_.Init(data)) return false;
+  if (!combinationLogic_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
+  if (!unbundledDeriver_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
+  if (!palliativeCareDeriver_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
+  if (!burnsDeriver_.Init(qualifierLists_, data)) return false;
+  if (!traumaDeriver_.Init(qualifierLists_, data)) return false;
+  if (!procedureDeriver_.Init(qualifierLists_, data)) return false;
+  if (!globalExceptionDeriver_.Init(qualifierLists_, data)) return false;
+  if (!diagnosisDeriver_.Init(qualifierLists_, data)) return false;
+  if (!episodeClassification_.Init(qualifierLists_, data)) return false;
+  if (!spellAggregator_.Init(data)) return false;
+  // Required of the reference data, although no grouping step reads it.
+  if (!data.findTriggerKind(kSettingAbp, kKindHrg7)) return false;
+  return spellClassification_.Init(qualifierLists_, data);
+}
+
+void APCProcessor::FillFieldLists() {
+  // Rebuilt, not appended to, so a repeated preparation lists each name once.
+  inputSpellFields_.clear();
+  inputEpisodeFields_ = ToFieldList(kInputEpisodeFields);
+  outputSpellFields_ = ToFieldList(kOutputSpellFields);
+  outputEpisodeFields_ = ToFieldList(kOutputEpisodeFields);
+}
+
+bool APCProcessor::Process(Spell& spell) const {
+  bool allEpisodesOk = true;
+  for (Episode& episode : spell.episodes) {
+    GroupEpisode(episode);
+    allEpisodesOk = allEpisodesOk && episode.success;
+  }
+  if (spell.episodes.size() == 1) {
+    CompleteSingleEpisodeSpell(spell);
+  } else {
+    GroupMultiEpisodeSpell(spell, allEpisodesOk);
+  }
+  return true;
+}
+
+bool APCProcessor::PrepareEpisode(Episode& episode) const {
+  if (!episodeValidator_) return false;
+  bool ok = true;
+  const std::string* id = episode.findItem(kId);
+  if (!id || id->empty()) {
+    episode.addError(ErrorEntry::Plain(kId, {}, kMsgBlank, kSectionEpisode));
+    ok = false;
+  }
+  StringList* diagnoses = episode.findArrayItem(kDiagnosis);
+  if (diagnoses && !diagnoses->empty() && !diagnoses->front().empty()) {
+    UpperCaseAll(*diagnoses);
+  } else {
+    episode.arrayItem(kDiagnosis);
+    episode.addError(ErrorEntry::AtPosition(kDiagnosis, {}, 0, kMsgBlank, kSectionEpisode));
+    ok = false;
+  }
+  if (StringList* procedures = episode.findArrayItem(kProcedure)) {
+    UpperCaseAll(*procedures);
+  } else {
+    episode.arrayItem(kProcedure);
+  }
+  const bool valid = episodeValidator_->Validate(episode);
+  return ok && valid;
+}
+
+void APCProcessor::SelectHrg(DataRecord& record) {
+  if (record.errors.empty() && !HasChapterUCandidate(record)) AssignFirstCandidate(record);
+  const std::string* hrg = record.findItem(kHrg);
+  if (!hrg || hrg->empty()) MarkUngrouped(record);
+}
+
+void APCProcessor::GroupEpisode(Episode& episode) const {
+  const bool prepared = PrepareEpisode(episode);
+  episode.item(kSpellReportFlag) = kZero;
+  episode.insertArrayItem(kProcedureOld, episode.arrayItem(kProcedure));
+
+  std::string& epiDur = episode.item(kEpiDur);
+  episode.item(kEpiDurValue) = epiDur;
+  const std::string& criticalCareDays = episode.item(kCriticalCareDays);
+  const std::string& rehabilitationDays = episode.item(kRehabilitationDays);
+  const std::string& palliativeCareDays = episode.item(kSpcDays);
+  const int64_t reducedDuration = std::max<int64_t>(
+      0, ReadLenientInteger(epiDur) - ReadLenientInteger(criticalCareDays) -
+             ReadLenientInteger(rehabilitationDays) - ReadLenientInteger(palliativeCareDays));
+  epiDur = ToDecimal(reducedDuration);
+  StringList& durations = episode.arrayItem(kEpiDurArray);
+  durations.push_back(epiDur);
+  durations.push_back(criticalCareDays);
+  durations.push_back(rehabilitationDays);
+  durations.push_back(palliativeCareDays.empty() ? std::string(kZero) : palliativeCareDays);
+  std::string& reporting = episode.item(kReportingEpiDur);
+  reporting = epiDur;
+  const std::string* classpat = episode.findItem(kClasspat);
+  if (reducedDuration == 0 && classpat && *classpat == kOne) reporting = kOne;
+
+  // The order matters: combinations and unbundling thin "Procedure" before
+  // the trauma, burns and procedure steps read it.
+  BuildDiagnosisCC(episode);
+  combinationLogic_.ApplyCombinations(episode);
+  const bool unbundledOk = unbundledDeriver_.Apply(episode);
+  palliativeCareDeriver_.Apply(episode);
+  traumaDeriver_.Apply(episode);
+  burnsDeriver_.Apply(episode);
+  procedureDeriver_.Apply(episode);
+  globalExceptionDeriver_.Apply(episode);
+  diagnosisDeriver_.Apply(episode);
+  SelectHrg(episode);
+  episodeClassification_.Apply(episode);
+
+  if (prepared && unbundledOk && episode.errors.empty()) {
+    episode.success = true;
+  } else {
+    MarkUngrouped(episode);
+    episode.success = false;
+  }
+}
+
+bool APCProcessor::ValidateSpell(Spell& spell) const {
+  if (!spellValidator_) return false;
+  return ::hrg::ValidateSpell(*spellValidator_, spell);
+}
+
+void APCProcessor::CompleteSingleEpisodeSpell(Spell& spell) const {
+  Episode& episode = spell.episodes.front();
+  const bool spellOk = ValidateSpell(spell);
+  spell.outputRecord = &episode;
+  episode.item(kSpellReportFlag) = kOne;
+  episode.insertItem(kEpiCount, kOne);
+  std::string& criticalCareDays = episode.item(kCriticalCareDays);
+  if (criticalCareDays.empty()) criticalCareDays = kZero;
+  if (const StringList* diagnoses = episode.findArrayItem(kDiagnosis);
+      diagnoses && !diagnoses->empty()) {
+    episode.insertItem(kPDiag, diagnoses->front());
+    if (diagnoses->size() >= 2) episode.insertItem(kSDiag, (*diagnoses)[1]);
+  }
+  if (episode.item(kHrg) != kUngroupedHrg) {
+    const StringList& ssc = episode.arrayItem(kSsc);
+    episode.arrayItem(kSpellSsc) = ssc;
+  }
+  episode.item(kPssClasspat) = episode.item(kClasspat);
+  episode.item(kPssAge) = episode.item(kAge);
+  episode.item(kSpellReportingEpiDur) = episode.item(kReportingEpiDur);
+  episode.item(kSpellEpiDurValue) = episode.item(kEpiDurValue);
+  if (!spellOk) MarkUngrouped(episode);
+  DeriveProfileTypes(episode);
+  episode.success = episode.item(kHrg) != kUngroupedHrg;
+  // The response's spell-level "Success" is read from the spell's own flag:
+  // a correctly grouped single-episode spell must not report false there, so
+  // the spell follows its only episode.
+  spell.success = episode.success;
+}
+
+void APCProcessor::GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) const {
+  spell.insertItem(kEpiCount, ToDecimal(static_cast<int64_t>(spell.episodes.size())));
+  const bool spellOk = ValidateSpell(spell);
+  bool keepGoing = spellOk;
+
+  if (!JoinEpisodeProcedures(spell)) keepGoing = false;
+
+  combinationLogic_.ApplyCombinations(spell);
+  spellAggregator_.Apply(spell);
+  BuildDiagnosisCC(spell);
+  if (!spell.episodes.empty() && spell.episodes.front().findItem(kTraumaHrg)) {
+    traumaDeriver_.Apply(spell);
+  }
+  burnsDeriver_.Apply(spell);
+  procedureDeriver_.Apply(spell);
+  globalExceptionDeriver_.Apply(spell);
+  diagnosisDeriver_.Apply(spell);
+  SelectHrg(spell);
+  spellClassification_.ApplySpell(spell);
+
+  std::erase_if(spell.errors, IsEpisodeCodingError);
+  DeriveProfileTypes(spell);
+  if (!keepGoing || !allEpisodesOk) MarkUngrouped(spell);
+  if (spell.item(kHrg) != kUngroupedHrg) {
+    const StringList& ssc = spell.arrayItem(kSsc);
+    spell.arrayItem(kSpellSsc) = ssc;
+  }
+  // "Procedure" and "ProcedureOld" stay as the steps left them rather than
+  // exchanging contents: "Procedure" shows what the grouping used,
+  // "ProcedureOld" what was sent.
+  spell.success = spell.item(kHrg) != kUngroupedHrg;
+}
 
 }  // namespace hrg

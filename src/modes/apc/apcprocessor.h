@@ -1,11 +1,39 @@
 #pragma once
 
+#include <memory>
+
+#include "engine/codedeletelogic.h"
+#include "engine/diagnosishrgderiver.h"
+#include "engine/procedurehrgderiver.h"
+#include "modes/apc/burnshrgderiver.h"
+#include "modes/apc/globalexceptionderiver.h"
+#include "modes/apc/palliativecarederiver.h"
+#include "modes/apc/pbcderiver.h"
+#include "modes/apc/spellaggregator.h"
+#include "modes/apc/spellvalidator.h"
+#include "modes/apc/traumahrgderiver.h"
+#include "modes/apc/unbundledhrgderiver.h"
 #include "plugin/imodeprocessor.h"
+#include "records/datarecord.h"
+#include "records/episodevalidator.h"
+#include "refdata/codelists.h"
 
 namespace hrg {
 
+// The admitted patient care mode ("APC"). Init binds the validators and the
+// derivation components to the reference data, in a fixed order, stopping at
+// the first table that is missing. Process groups every episode through a
+// fixed pipeline, chooses one HRG per record by precedence, and then groups
+// the spell: on its only episode, or on a spell record merged from all of
+// them. Process keeps every working value in the Spell or on its stack, so
+// it may run on many threads at once; Init must not overlap it.
 class APCProcessor : public IModeProcessor {
  public:
+  APCProcessor() = default;
+  // The components point at this object's own qualifier lists and code delete logic.
+  APCProcessor(const APCProcessor&) = delete;
+  APCProcessor& operator=(const APCProcessor&) = delete;
+
   const char* GetName() const override { return "APC"; }
   const char* GetDescription() const override { return "Admitted Patient Care (APC)"; }
   bool Init(const ReferenceData& data) override;
@@ -17,11 +45,45 @@ class APCProcessor : public IModeProcessor {
   int GetMaxEpisodes() const override { return 87; }
   bool GetHideSpellOutput() const override { return false; }
 
+  // Upper-cases the codes and validates the episode's input items; true when
+  // every input check passed.
+  bool PrepareEpisode(Episode& episode) const;
+
+  // Chooses "HRG" and "GroupingMethodFlag" from the candidate HRGs: trauma,
+  // burns, procedure, global exception, diagnosis; a record with errors, or
+  // with a chapter U candidate, keeps its "HRG" or gets "UZ01Z".
+  static void SelectHrg(DataRecord& record);
+
  private:
-  FieldList outputSpellFields_;
+  void ResetBindings();
+  void BuildValidators(const ReferenceData& data);
+  bool BindComponents(const ReferenceData& data);
+  void FillFieldLists();
+
+  void GroupEpisode(Episode& episode) const;
+  void CompleteSingleEpisodeSpell(Spell& spell) const;
+  void GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) const;
+  bool ValidateSpell(Spell& spell) const;
+
+  std::unique_ptr<EpisodeValidator> episodeValidator_;
+  std::unique_ptr<SpellValidator> spellValidator_;
+  CodeDeleteLogic codeDeleteLogic_;
+  CombinationLogic combinationLogic_;
+  UnbundledHrgDeriver unbundledDeriver_;
+  PalliativeCareDeriver palliativeCareDeriver_;
+  ProcedureHrgDeriver procedureDeriver_;
+  QualifierLists qualifierLists_;
+  TraumaHrgDeriver traumaDeriver_;
+  BurnsHrgDeriver burnsDeriver_;
+  GlobalExceptionDeriver globalExceptionDeriver_;
+  DiagnosisHrgDeriver diagnosisDeriver_;
+  PbcDeriver episodeClassification_;
+  PbcDeriver spellClassification_;
+  SpellAggregator spellAggregator_;
   FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
+  FieldList outputSpellFields_;
   FieldList inputEpisodeFields_;
+  FieldList inputSpellFields_;
 };
 
 }  // namespace hrg

@@ -1,0 +1,23 @@
+# Packs the plain sample tables of data/sample/ into <build>/data/sample/*.csv.enc
+# with `hrg pack` after the tool is built, and tells the tool where they are
+# (its default --refdata).
+set(HRG_SAMPLE_TABLES ValidationLists Lists RuleDefs TriggerAndRulesToHrg Combination Code)
+set(HRG_SAMPLE_SOURCE_DIR ${CMAKE_SOURCE_DIR}/data/sample)
+set(HRG_SAMPLE_PACKED_DIR ${CMAKE_BINARY_DIR}/data/sample)
+
+set(sample_inputs "")
+set(sample_outputs "")
+foreach(table ${HRG_SAMPLE_TABLES})
+  list(APPEND sample_inputs ${HRG_SAMPLE_SOURCE_DIR}/${table}.csv)
+  list(APPEND sample_outputs ${HRG_SAMPLE_PACKED_DIR}/${table}.csv.enc)
+endforeach()
+
+add_custom_command(
+  OUTPUT ${sample_outputs}
+  COMMAND $<TARGET_FILE:hrg_cli> pack ${HRG_SAMPLE_SOURCE_DIR} ${HRG_SAMPLE_PACKED_DIR}
+  DEPENDS hrg_cli ${sample_inputs}
+  COMMENT "Packing the sample reference data"
+  VERBATIM)
+add_custom_target(sample_data ALL DEPENDS ${sample_outputs})
+
+target_compile_definitions(hrg_cli PRIVATE HRG_DEFAULT_REFDATA="${HRG_SAMPLE_PACKED_DIR}/")

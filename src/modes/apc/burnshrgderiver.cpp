@@ -1,0 +1,46 @@
+#include "modes/apc/burnshrgderiver.h"
+
+#include "engine/findtrigger.h"
+#include "modes/apc/apcitems.h"
+
+namespace hrg {
+
+bool BurnsHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerGroupList* burns =
+      data.findTriggerValue(apc::kSettingBurns, apc::kKindDefault, apc::kValueDefault);
+  if (!burns) return false;
+  const TriggerValueMap* refinement =
+      data.findTriggerKind(apc::kSettingBurnsRefinement, apc::kKindHrg6);
+  if (!refinement) return false;
+  qualifiers_ = &qualifiers;
+  burnsTriggers_ = burns;
+  refinementTriggers_ = refinement;
+  return true;
+}
+
+void BurnsHrgDeriver::Reset() { *this = BurnsHrgDeriver(); }
+
+bool BurnsHrgDeriver::Apply(DataRecord& record) const {
+  if (!refinementTriggers_) return false;
+  TriggerMatch match;
+  if (!FindTrigger(*qualifiers_, record, *burnsTriggers_, match, false)) return true;
+  const TriggerEntry& entry = *match.entry;
+  if (!entry.hrg.empty() && entry.hrg.front() == apc::kChapterU) {
+    if (entry.hrgError == apc::kErrorUz15) {
+      record.addError(
+          ErrorEntry::Plain(apc::kDiagnosis, {}, kMsgUz15BurnsUnspecified, kSectionEpisode));
+    }
+    record.item(apc::kBurnHrg) = entry.hrg;
+    return true;
+  }
+  record.item(apc::kBurnHrg) = entry.hrg;
+  const TriggerGroupList* refinement = FindTextPtr(*refinementTriggers_, entry.hrgError);
+  TriggerMatch refined;
+  if (refinement && FindTrigger(*qualifiers_, record, *refinement, refined, false)) {
+    record.item(apc::kBurnHrg) = refined.entry->hrg;
+  }
+  return true;
+}
+
+}  // namespace hrg

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+
+// The burns candidate "BurnHRG": the first-stage triggers of setting "Core7",
+// kind "Default", value "0", refined through setting "Core3", kind "HRG6" by
+// the intermediate code that a first-stage entry outside chapter U carries in
+// its error column. A chapter U entry with error "UZ15" files that error.
+// Uses the gate items the earlier steps left. Holds pointers into the
+// reference data and to the mode's qualifier lists.
+class BurnsHrgDeriver {
+ public:
+  bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
+  void Reset();
+  bool Apply(DataRecord& record) const;
+
+ private:
+  const QualifierLists* qualifiers_ = nullptr;
+  const TriggerGroupList* burnsTriggers_ = nullptr;
+  const TriggerValueMap* refinementTriggers_ = nullptr;
+};
+
+}  // namespace hrg

@@ -1,0 +1,33 @@
+#include "modes/apc/globalexceptionderiver.h"
+
+#include "engine/findtrigger.h"
+#include "modes/apc/apcitems.h"
+
+namespace hrg {
+
+bool GlobalExceptionDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerGroupList* triggers =
+      data.findTriggerValue(apc::kSettingException, apc::kKindDefault, apc::kValueDefault);
+  if (!triggers) return false;
+  qualifiers_ = &qualifiers;
+  exceptionTriggers_ = triggers;
+  return true;
+}
+
+void GlobalExceptionDeriver::Reset() { *this = GlobalExceptionDeriver(); }
+
+bool GlobalExceptionDeriver::Apply(DataRecord& record) const {
+  if (!exceptionTriggers_) return false;
+  TriggerMatch match;
+  if (!FindTrigger(*qualifiers_, record, *exceptionTriggers_, match, false)) return true;
+  const std::string& hrg = match.entry->hrg;
+  if (!hrg.empty() && hrg.front() == apc::kChapterU) {
+    record.addError(
+        ErrorEntry::FreeText(apc::kEpisodeField, apc::kGlobalExceptionChapterU, kSectionEpisode));
+  }
+  record.item(apc::kExceptHrg) = hrg;
+  return true;
+}
+
+}  // namespace hrg

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+
+// The global-exception candidate "ExceptHRG" from the triggers of setting
+// "Core5", kind "Default", value "0". A chapter U result files a free-text
+// error against "EPISODE". Holds pointers into the reference data and to the
+// mode's qualifier lists.
+class GlobalExceptionDeriver {
+ public:
+  bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
+  void Reset();
+  bool Apply(DataRecord& record) const;
+
+ private:
+  const QualifierLists* qualifiers_ = nullptr;
+  const TriggerGroupList* exceptionTriggers_ = nullptr;
+};
+
+}  // namespace hrg

@@ -1,0 +1,52 @@
+#include "modes/apc/palliativecarederiver.h"
+
+#include <string>
+
+#include "engine/findtrigger.h"
+#include "modes/apc/apcitems.h"
+#include "modes/apc/unbundledhrgderiver.h"
+
+namespace hrg {
+
+bool PalliativeCareDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
+                                 const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerValueMap* specialty = data.findTriggerKind(apc::kSettingUspc1, apc::kKindTretspef);
+  if (!specialty) return false;
+  const TriggerValueMap* palliative = data.findTriggerKind(apc::kSettingUspc3, apc::kKindSpc);
+  if (!palliative) return false;
+  qualifiers_ = &qualifiers;
+  codeDeleteLogic_ = &codeDeleteLogic;
+  specialtyTriggers_ = specialty;
+  palliativeTriggers_ = palliative;
+  return true;
+}
+
+void PalliativeCareDeriver::Reset() { *this = PalliativeCareDeriver(); }
+
+bool PalliativeCareDeriver::Apply(DataRecord& record) const {
+  if (!qualifiers_ || !codeDeleteLogic_ || !specialtyTriggers_ || !palliativeTriggers_) {
+    return false;
+  }
+  const std::string days = UnbundledDayCount(record, apc::kSpcDays);
+  auto append = [&record, &days](const TriggerMatch& match) {
+    if (match.entry->hrg == apc::kNoPalliativeHrg) return;
+    record.arrayItem(apc::kUnbundledHrg)
+        .push_back(match.entry->hrg + std::string(apc::kDayCountSeparator) + days);
+  };
+
+  // A copy: the trigger search may add items to the record.
+  const std::string specialty = record.item(apc::kTretspef);
+  TriggerMatch match;
+  const TriggerGroupList* groups = FindTextPtr(*specialtyTriggers_, specialty);
+  if (groups && FindTrigger(*qualifiers_, record, *groups, match, false)) {
+    // A specialty match decides, also when it is "UZ99": no fall-back then.
+    append(match);
+    return true;
+  }
+  groups = FindTextPtr(*palliativeTriggers_, apc::kValueSpc3);
+  if (groups && FindTrigger(*qualifiers_, record, *groups, match, false)) append(match);
+  return true;
+}
+
+}  // namespace hrg

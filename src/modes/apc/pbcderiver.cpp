@@ -1,0 +1,52 @@
+#include "modes/apc/pbcderiver.h"
+
+#include <string>
+
+#include "engine/findtrigger.h"
+#include "modes/apc/apcitems.h"
+
+namespace hrg {
+
+bool PbcDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerValueMap* triggers = data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd);
+  if (!triggers) return false;
+  qualifiers_ = &qualifiers;
+  pbcTriggers_ = triggers;
+  return true;
+}
+
+void PbcDeriver::Reset() { *this = PbcDeriver(); }
+
+bool PbcDeriver::Apply(DataRecord& record) const {
+  const StringList& diagnoses = record.arrayItem(apc::kDiagnosis);
+  if (diagnoses.empty() || !pbcTriggers_) {
+    record.insertItem(apc::kPbc, apc::kPbcFallback);
+    return false;
+  }
+  // A copy: the trigger search may add items to the record.
+  const std::string primary = diagnoses.front();
+  return Classify(record, primary);
+}
+
+bool PbcDeriver::ApplySpell(DataRecord& record) const {
+  const std::string diagnosis = record.item(apc::kPDiag);
+  if (diagnosis.empty() || !pbcTriggers_) {
+    record.insertItem(apc::kPbc, apc::kPbcFallback);
+    return false;
+  }
+  return Classify(record, diagnosis);
+}
+
+bool PbcDeriver::Classify(DataRecord& record, std::string_view diagnosis) const {
+  const TriggerGroupList* groups = FindTextPtr(*pbcTriggers_, diagnosis);
+  TriggerMatch match;
+  if (groups && FindTrigger(*qualifiers_, record, *groups, match, false)) {
+    record.insertItem(apc::kPbc, std::string(apc::kPbcPrefix) + match.entry->hrg);
+  } else {
+    record.insertItem(apc::kPbc, apc::kPbcFallback);
+  }
+  return true;
+}
+
+}  // namespace hrg

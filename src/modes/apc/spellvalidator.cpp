@@ -1,0 +1,113 @@
+#include "modes/apc/spellvalidator.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+
+#include "modes/apc/apcitems.h"
+#include "records/text.h"
+
+namespace hrg {
+namespace {
+
+constexpr int64_t kDaysPerYear = 365;
+
+// Bookkeeping of one validation: each kind of error is reported once per spell.
+struct PairChecks {
+  std::unordered_set<std::string> identifiersSeen;
+  std::vector<std::string_view> inconsistentReported;
+  bool fallsReported = false;
+  bool risesReported = false;
+  bool duplicateReported = false;
+};
+
+bool Agrees(const Episode& a, const Episode& b, std::string_view name) {
+  const std::string* first = a.findItem(name);
+  const std::string* second = b.findItem(name);
+  return first && second && *first == *second;
+}
+
+}  // namespace
+
+bool SpellValidator::ValidateWholeSpell(Spell& spell) const {
+  bool result = true;
+  if (spell.episodes.empty() || spell.episodes.size() > kMaxSpellEpisodes) {
+    spell.addError(ErrorEntry::Plain({}, {}, kMsgSpellExceeds87Episodes, kSectionEpisode));
+    result = false;
+  }
+  if (!spell.episodes.empty()) {
+    bool ageMissing = false;
+    result = CheckEpisodePairs(spell, ageMissing) && result;
+    // A missing age ends the validation at once, before the spell's own rules.
+    if (ageMissing) return false;
+  }
+  return Validate(spell) && result;
+}
+
+bool SpellValidator::CheckEpisodePairs(Spell& spell, bool& ageMissing) const {
+  bool result = true;
+  PairChecks checks;
+  if (const std::string* id = spell.episodes.front().findItem(apc::kId)) {
+    checks.identifiersSeen.insert(*id);
+  }
+  for (size_t i = 1; i < spell.episodes.size(); ++i) {
+    const Episode& a = spell.episodes[i - 1];
+    const Episode& b = spell.episodes[i];
+    for (const std::string& name : consistentFields) {
+      if (Agrees(a, b, name)) continue;
+      result = false;
+      auto& reported = checks.inconsistentReported;
+      if (std::find(reported.begin(), reported.end(), name) != reported.end()) continue;
+      reported.push_back(name);
+      spell.addError(ErrorEntry::Plain(name, {}, kMsgInconsistentInSpell, kSectionEpisode));
+    }
+
+    const std::string* ageA = a.findItem(apc::kAge);
+    const std::string* ageB = b.findItem(apc::kAge);
+    if (!ageA || !ageB) {
+      spell.addError(ErrorEntry::FreeText(apc::kAge, apc::kAgeMissing, kSectionEpisode));
+      ageMissing = true;
+      return false;
+    }
+    const int64_t a1 = ReadLenientInteger(*ageA);
+    const int64_t a2 = ReadLenientInteger(*ageB);
+    const int64_t duration = ReadLenientInteger(a.itemOrEmpty(apc::kEpiDurValue));
+    if (a2 < a1) {
+      result = false;
+      if (!checks.fallsReported) {
+        checks.fallsReported = true;
+        spell.addError(ErrorEntry::Plain(apc::kAge, {}, kMsgFallsInSpell, kSectionEpisode));
+      }
+    }
+    if (a2 - a1 > (duration + kDaysPerYear) / kDaysPerYear) {
+      result = false;
+      if (!checks.risesReported) {
+        checks.risesReported = true;
+        spell.addError(
+            ErrorEntry::Plain(apc::kAge, {}, kMsgRisesMoreThanExpected, kSectionEpisode));
+      }
+    }
+
+    const std::string* idA = a.findItem(apc::kId);
+    const std::string* idB = b.findItem(apc::kId);
+    if (!idA || !idB) continue;
+    if (!checks.identifiersSeen.insert(*idB).second) {
+      result = false;
+      if (!checks.duplicateReported) {
+        checks.duplicateReported = true;
+        spell.addError(ErrorEntry::Plain(apc::kId, {}, kMsgNotUniqueInSpell, kSectionEpisode));
+      }
+    }
+  }
+  return result;
+}
+
+bool ValidateSpell(const SpellValidator& validator, Spell& spell) {
+  const bool episodesOk = std::all_of(spell.episodes.begin(), spell.episodes.end(),
+                                      [](const Episode& episode) { return episode.success; });
+  const bool spellOk = validator.ValidateWholeSpell(spell);
+  return episodesOk && spellOk;
+}
+
+}  // namespace hrg

@@ -1,0 +1,151 @@
+#include "modes/apc/unbundledhrgderiver.h"
+
+#include <cstdint>
+
+#include "engine/findtrigger.h"
+#include "modes/apc/apcitems.h"
+#include "records/text.h"
+
+namespace hrg {
+namespace {
+
+constexpr std::string_view kFirstGroupNames[] = {"Uassess", "UChem1", "UChem2", "UDrugs", "URad"};
+constexpr std::string_view kSecondGroupNames[] = {"URadiot1", "URadiot2", apc::kSettingUrehab,
+                                                  "URenal"};
+
+template <typename Group, typename Names>
+bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
+  for (size_t i = 0; i < group.size(); ++i) {
+    group[i].name = names[i];
+    group[i].triggers = data.findTriggerKind(names[i], apc::kKindOpcs);
+    if (!group[i].triggers) return false;
+  }
+  return true;
+}
+
+// The coding error that an ungrouped first-group match files; kMsgEmpty: none.
+int ProcedureCodingError(std::string_view hrgError) {
+  if (hrgError == apc::kErrorUz05) return kMsgUz05InvalidProcedure;
+  if (hrgError == apc::kErrorUz06) return kMsgUz06PoorlyCodedProcedure;
+  return kMsgEmpty;
+}
+
+}  // namespace
+
+std::string UnbundledDayCount(const DataRecord& record, std::string_view dayItem) {
+  const std::string* days = record.findItem(dayItem);
+  if (days && !days->empty() && *days != apc::kZero) return *days;
+  return std::string(apc::kOne);
+}
+
+bool UnbundledHrgDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
+                               const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  qualifiers_ = &qualifiers;
+  codeDeleteLogic_ = &codeDeleteLogic;
+  bool bound = BindGroup(firstGroup_, kFirstGroupNames, data);
+  if (bound && data.findTriggerSetting(apc::kSettingUnpcc)) {
+    // Without the setting the specialty category simply stays unbound.
+    specialty_.name = apc::kSettingUnpcc;
+    specialty_.triggers = data.findTriggerKind(apc::kSettingUnpcc, apc::kKindTretspef);
+    bound = specialty_.triggers != nullptr;
+  }
+  bound = bound && BindGroup(secondGroup_, kSecondGroupNames, data);
+  if (!bound) {
+    Reset();
+    return false;
+  }
+  ready_ = true;
+  return true;
+}
+
+void UnbundledHrgDeriver::Reset() { *this = UnbundledHrgDeriver(); }
+
+bool UnbundledHrgDeriver::SearchCategory(const UnbundlingCategory& category, DataRecord& record,
+                                         std::string_view value, TriggerMatch& match) const {
+  if (!category.triggers) return false;
+  const TriggerGroupList* groups = FindTextPtr(*category.triggers, value);
+  return groups && FindTrigger(*qualifiers_, record, *groups, match, false);
+}
+
+template <typename Group>
+bool UnbundledHrgDeriver::SearchGroup(const Group& group, DataRecord& record,
+                                      const std::string& code, const UnbundlingCategory*& category,
+                                      TriggerMatch& match) const {
+  for (const UnbundlingCategory& candidate : group) {
+    if (SearchCategory(candidate, record, code, match)) {
+      category = &candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool UnbundledHrgDeriver::SearchSpecialty(DataRecord& record) const {
+  // A copy: the trigger search may add items to the record.
+  const std::string specialty = record.item(apc::kTretspef);
+  TriggerMatch match;
+  if (!SearchCategory(specialty_, record, specialty, match)) return true;
+  record.arrayItem(apc::kUnbundledHrg).push_back(match.entry->hrg);
+  return match.entry->hrg != apc::kUngroupedHrg;
+}
+
+void UnbundledHrgDeriver::TakeProcedureMatch(DataRecord& record, StringList& procedures,
+                                             size_t position, const std::string& code,
+                                             const UnbundlingCategory& category,
+                                             const TriggerMatch& match) const {
+  std::string hrg = match.entry->hrg;
+  if (hrg != apc::kUngroupedHrg && category.name == apc::kSettingUrehab) {
+    hrg += apc::kDayCountSeparator;
+    hrg += UnbundledDayCount(record, apc::kRehabilitationDays);
+  }
+  record.arrayItem(apc::kUnbundledHrg).push_back(std::move(hrg));
+  if (code.find(apc::kCombinedCodeMark) != std::string::npos) {
+    record.arrayItem(apc::kProcedureOld).push_back(code);
+  }
+  codeDeleteLogic_->DeleteTriggerCodes(static_cast<int>(position), match, procedures);
+}
+
+bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
+  if (!ready_) return false;
+  bool ok = true;
+  bool specialtyPending = true;
+  // Codes are blanked in place, never removed, so the list keeps its length.
+  StringList& procedures = record.arrayItem(apc::kProcedure);
+  record.item(kGateTriggerField) = apc::kProcedure;
+  for (size_t position = 0; position < procedures.size(); ++position) {
+    if (procedures[position].empty()) continue;
+    record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
+
+    const std::string code = procedures[position];
+    const UnbundlingCategory* category = nullptr;
+    TriggerMatch match;
+    if (SearchGroup(firstGroup_, record, code, category, match)) {
+      if (match.entry->hrg == apc::kUngroupedHrg) {
+        ok = false;
+        const int messageId = ProcedureCodingError(match.entry->hrgError);
+        if (messageId != kMsgEmpty) {
+          record.addError(ErrorEntry::AtPosition(
+              apc::kProcedure, code, static_cast<long long>(position), messageId, kSectionEpisode));
+        }
+      }
+      TakeProcedureMatch(record, procedures, position, code, *category, match);
+    }
+
+    if (specialtyPending) {
+      specialtyPending = false;
+      ok = SearchSpecialty(record) && ok;
+    }
+
+    // The first group's deletion may have blanked the code: then nothing is found.
+    const std::string current = procedures[position];
+    if (!current.empty() && SearchGroup(secondGroup_, record, current, category, match)) {
+      if (match.entry->hrg == apc::kUngroupedHrg) ok = false;
+      TakeProcedureMatch(record, procedures, position, current, *category, match);
+    }
+  }
+  if (specialtyPending && !SearchSpecialty(record)) return false;
+  return ok;
+}
+
+}  // namespace hrg

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/codedeletelogic.h"
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+
+// One unbundling category: a setting of the trigger table and the value map
+// of the kind it is searched under.
+struct UnbundlingCategory {
+  std::string_view name;
+  const TriggerValueMap* triggers = nullptr;
+};
+
+// The "UnbundledHRG" items driven by the procedure codes and the treatment
+// specialty. A procedure that yields an unbundled HRG is consumed: the code
+// delete logic blanks it and the codes its rules used. The specialty
+// category ("UNPCC") is optional in the reference data. Apply returns false
+// when an unbundled "UZ01Z" was found or the component is unbound. Holds
+// pointers into the reference data and to the mode's qualifier lists and
+// code delete logic.
+class UnbundledHrgDeriver {
+ public:
+  bool Init(const CodeDeleteLogic& codeDeleteLogic, const QualifierLists& qualifiers,
+            const ReferenceData& data);
+  void Reset();
+  bool Apply(DataRecord& record) const;
+
+ private:
+  using FirstGroup = std::array<UnbundlingCategory, 5>;
+  using SecondGroup = std::array<UnbundlingCategory, 4>;
+
+  template <typename Group>
+  bool SearchGroup(const Group& group, DataRecord& record, const std::string& code,
+                   const UnbundlingCategory*& category, TriggerMatch& match) const;
+  bool SearchCategory(const UnbundlingCategory& category, DataRecord& record,
+                      std::string_view value, TriggerMatch& match) const;
+  // The specialty category; false when it yields "UZ01Z".
+  bool SearchSpecialty(DataRecord& record) const;
+  // Appends the HRG of a procedure match and consumes the codes behind it.
+  void TakeProcedureMatch(DataRecord& record, StringList& procedures, size_t position,
+                          const std::string& code, const UnbundlingCategory& category,
+                          const TriggerMatch& match) const;
+
+  bool ready_ = false;
+  const QualifierLists* qualifiers_ = nullptr;
+  const CodeDeleteLogic* codeDeleteLogic_ = nullptr;
+  FirstGroup firstGroup_{};
+  UnbundlingCategory specialty_{};
+  SecondGroup secondGroup_{};
+};
+
+// The day count of a "*"-counted unbundled HRG: the item's text when present,
+// non-empty and not "0", otherwise "1".
+std::string UnbundledDayCount(const DataRecord& record, std::string_view dayItem);
+
+}  // namespace hrg

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/referencedata.h"
+#include "refdata/triggers.h"
+
+namespace hrg {
+
+// Which tables a critical care mode groups a day's activity codes ("CCAC")
+// with. The names are constants of the mode and outlive the object.
+struct ActivityGroupingTables {
+  std::string_view hierarchyList;      // activity code to rank, e.g. "PCCHier"
+  std::string_view activitySetting;    // setting whose kind "CCAC" gives the first HRG
+  std::string_view refinementSetting;  // setting whose kind "HRG6" refines it; empty: none
+  int32_t rankFloor;                   // a dominant code's rank must exceed this
+};
+
+// Lengths of the current runs of days grouped "XB06Z" on dominant code "52"
+// and on "53". Spell-scoped: each Process keeps its own on the stack.
+struct ActivityRuns {
+  int64_t run52 = 0;
+  int64_t run53 = 0;
+};
+
+// Groups one critical care day by its dominant activity code: the code of
+// "CCAC" ranked highest in the hierarchy list chooses an HRG through the
+// activity setting, and (where the mode has one) the first four characters of
+// that HRG choose a refined HRG through the refinement setting.
+//
+// Init binds the tables; the pointers are valid until the next
+// ReferenceData::Load. Until Init has succeeded every operation that needs a
+// table does nothing and reports failure. The object keeps no per-request
+// state, so const operations may run on many threads at once.
+class CriticalCareActivityGrouping {
+ public:
+  explicit CriticalCareActivityGrouping(const ActivityGroupingTables& tables) : tables_(tables) {}
+  // Holds pointers into the reference data and belongs to one mode.
+  CriticalCareActivityGrouping(const CriticalCareActivityGrouping&) = delete;
+  CriticalCareActivityGrouping& operator=(const CriticalCareActivityGrouping&) = delete;
+
+  // Resets every binding, then binds the hierarchy list and the value maps;
+  // false (and not ready) when any of them is missing.
+  bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
+  void Reset();
+  bool ready() const { return ready_; }
+
+  // The paediatric day: dominant code, HRG, and the "XB06Z" runs of "52" and
+  // "53", whose codes become "57" and "58" from the 91st day of a run on.
+  // False when not ready.
+  bool Apply(Episode& episode, ActivityRuns& runs) const;
+
+  // The position in "CCAC" of the dominant code (highest rank above the
+  // floor, the earlier code on ties), which is also written to "DomCC";
+  // nothing when no code qualifies.
+  std::optional<size_t> FindDominantActivity(Episode& episode) const;
+
+  // Sets the gate items to the dominant code at `position` and derives "HRG"
+  // (both stages). Returns the first stage's matching entry, or null when the
+  // first stage matched nothing ("HRG" then stays as it was).
+  const TriggerEntry* DeriveActivityHrg(Episode& episode, size_t position) const;
+
+ private:
+  // Dominant code and HRG; true when a dominant code was found.
+  bool GroupDay(Episode& episode) const;
+  // One run rule: counts the day when it is grouped "XB06Z" on `code`, and
+  // past 90 such days replaces `code` by `replacement` and groups again.
+  void ApplyRun(Episode& episode, std::string_view code, std::string_view replacement,
+                int64_t& run) const;
+
+  ActivityGroupingTables tables_;
+  bool ready_ = false;
+  const QualifierLists* qualifiers_ = nullptr;
+  const CodeList* hierarchy_ = nullptr;
+  const TriggerValueMap* activityTriggers_ = nullptr;
+  const TriggerValueMap* refinementTriggers_ = nullptr;
+};
+
+}  // namespace hrg

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+#include "modes/caresettingitems.h"
+#include "records/datarecord.h"
+
+namespace hrg {
+
+// Item names and codes shared by the paediatric and neonatal critical care
+// modes, whose episodes are critical care days.
+inline constexpr std::string_view kItemCcac = "CCAC";
+inline constexpr std::string_view kItemCcDate = "CCDate";
+inline constexpr std::string_view kItemDisDate = "DISDATE";
+inline constexpr std::string_view kItemDisMeth = "DISMETH";
+inline constexpr std::string_view kItemProcodet = "PROCODET";
+inline constexpr std::string_view kItemDomCc = "DomCC";
+inline constexpr std::string_view kCodeNoActivity = "99";
+inline constexpr std::string_view kDischargeMethodDied = "4";
+
+// Checks "CCDate" and "DISDATE" of a day: each must be an eight-character
+// valid calendar date. Files "is blank" (missing or empty) or "is invalid"
+// (with the value) against the item; true when both are valid. Looks the
+// items up without creating them.
+bool CheckDayDates(Episode& day);
+
+// True when some element of `codes` is not empty.
+bool HasNonEmptyCode(const StringList& codes);
+
+}  // namespace hrg

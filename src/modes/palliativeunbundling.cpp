@@ -1,0 +1,45 @@
+#include "modes/palliativeunbundling.h"
+
+#include <string>
+
+#include "engine/findtrigger.h"
+#include "modes/outpatientitems.h"
+
+namespace hrg {
+namespace {
+
+constexpr std::string_view kSettingPalliative = "USPC2";
+constexpr std::string_view kKindTreatmentFunction = "TRETSPEF";
+constexpr std::string_view kItemPalliativeDays = "SPCDAYS";
+// The palliative table's answer for "no palliative HRG".
+constexpr std::string_view kHrgNoPalliativeCare = "UZ99";
+
+}  // namespace
+
+void PalliativeUnbundling::Reset() {
+  qualifiers_ = nullptr;
+  palliativeTriggers_ = nullptr;
+}
+
+bool PalliativeUnbundling::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
+  Reset();
+  const TriggerValueMap* triggers =
+      data.findTriggerKind(kSettingPalliative, kKindTreatmentFunction);
+  if (!triggers) return false;
+  qualifiers_ = &qualifiers;
+  palliativeTriggers_ = triggers;
+  return true;
+}
+
+void PalliativeUnbundling::Apply(Episode& episode) const {
+  if (!ready()) return;
+  const std::string days = UnbundledDayCount(episode, kItemPalliativeDays);
+  const TriggerGroupList* groups = FindTextPtr(*palliativeTriggers_, episode.item(kItemTretspef));
+  if (!groups) return;
+  TriggerMatch match;
+  if (!FindTrigger(*qualifiers_, episode, *groups, match, kOutpatientExcludeDgvp)) return;
+  if (match.entry->hrg == kHrgNoPalliativeCare) return;
+  AppendCountedHrg(episode, match.entry->hrg, days);
+}
+
+}  // namespace hrg

@@ -1,0 +1,97 @@
+#include "modes/procedureunbundling.h"
+
+#include <string>
+
+#include "engine/findtrigger.h"
+#include "modes/outpatientitems.h"
+#include "records/errorcatalogue.h"
+#include "records/text.h"
+
+namespace hrg {
+namespace {
+
+// Searched in this order; each is the name of a setting of the trigger table.
+constexpr std::string_view kCategoryNames[] = {"Uassess",  "UChem1",   "UChem2", "UDrugs", "URad",
+                                               "URadiot1", "URadiot2", "Urehab", "URenal"};
+constexpr std::string_view kCategoryRehabilitation = "Urehab";
+constexpr std::string_view kItemRehabilitationDays = "REHABILITATIONDAYS";
+constexpr std::string_view kErrorInvalidProcedure = "UZ05";
+constexpr std::string_view kErrorPoorlyCodedProcedure = "UZ06";
+
+void ReportUnbundlingError(Episode& episode, const TriggerEntry& entry, std::string_view code,
+                           size_t position) {
+  int messageId = kMsgEmpty;
+  if (entry.hrgError == kErrorInvalidProcedure) messageId = kMsgUz05InvalidProcedure;
+  if (entry.hrgError == kErrorPoorlyCodedProcedure) messageId = kMsgUz06PoorlyCodedProcedure;
+  if (messageId == kMsgEmpty) return;
+  episode.addError(ErrorEntry::AtPosition(kItemProcedure, code, static_cast<long long>(position),
+                                          messageId, kSectionEpisode));
+}
+
+}  // namespace
+
+void ProcedureUnbundling::Reset() {
+  ready_ = false;
+  categories_.clear();
+  qualifiers_ = nullptr;
+  codeDeleteLogic_ = nullptr;
+}
+
+bool ProcedureUnbundling::Init(const QualifierLists& qualifiers,
+                               const CodeDeleteLogic& codeDeleteLogic, const ReferenceData& data) {
+  Reset();
+  qualifiers_ = &qualifiers;
+  codeDeleteLogic_ = &codeDeleteLogic;
+  for (std::string_view name : kCategoryNames) {
+    const TriggerValueMap* values = data.findTriggerKind(name, kKindOpcs);
+    if (!values) {
+      categories_.clear();
+      return false;
+    }
+    categories_.push_back(Category{name, values});
+  }
+  ready_ = true;
+  return true;
+}
+
+bool ProcedureUnbundling::UnbundleCode(Episode& episode, StringList& procedures,
+                                       size_t position) const {
+  // Copied: the deletion below blanks the element.
+  const std::string code = procedures[position];
+  for (const Category& category : categories_) {
+    const TriggerGroupList* groups = FindTextPtr(*category.values, code);
+    TriggerMatch match;
+    if (!groups || !FindTrigger(*qualifiers_, episode, *groups, match, kOutpatientExcludeDgvp)) {
+      continue;
+    }
+    const TriggerEntry& entry = *match.entry;
+    const bool grouped = entry.hrg != kHrgNotGrouped;
+    if (!grouped) {
+      ReportUnbundlingError(episode, entry, code, position);
+      episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);
+    } else if (category.name == kCategoryRehabilitation) {
+      AppendCountedHrg(episode, entry.hrg, UnbundledDayCount(episode, kItemRehabilitationDays));
+    } else {
+      episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);
+    }
+    if (code.find('+') != std::string::npos) episode.arrayItem(kItemProcedureOld).push_back(code);
+    codeDeleteLogic_->DeleteTriggerCodes(static_cast<int>(position), match, procedures);
+    return grouped;
+  }
+  return true;
+}
+
+bool ProcedureUnbundling::Apply(Episode& episode) const {
+  if (!ready_) return false;
+  episode.item(kGateTriggerField) = std::string(kItemProcedure);
+  StringList& procedures = episode.arrayItem(kItemProcedure);
+  bool result = true;
+  for (size_t position = 0; position < procedures.size(); ++position) {
+    if (procedures[position].empty()) continue;
+    episode.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
+    if (!UnbundleCode(episode, procedures, position)) result = false;
+  }
+  return result;
+}
+
+}  // namespace hrg

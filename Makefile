@@ -40,7 +40,7 @@ TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
 
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(SANITIZER_FLAGS) -DHRG_SANITIZE=thread >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target hrg test_concurrency
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target hrg sample_data test_concurrency
 	@$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^Concurrency'
 
 clean:

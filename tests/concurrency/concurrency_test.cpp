@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -98,40 +101,85 @@ std::vector<ModeFields> ReadSchema(const LoadedPlugin& plugin) {
   return modes;
 }
 
-// Values that reach valid, invalid and blank paths of the input checks and
-// the grouping: codes of several chapters, numbers, dates, junk.
-const std::vector<std::string>& ValuePool() {
-  static const std::vector<std::string> pool = {
-      "",           "0",        "1",        "2",        "5",    "17",     "45",   "99",   "-3",
-      "9999999999", "20220401", "20220415", "20221301", "2022", "I219",   "S720", "J189", "C509",
-      "Z515",       "R69X",     "N185",     "W371",     "X623", "Y531",   "Z942", "E851", "U071",
-      "VB01Z",      "XC01Z",    "AB",       "abc",      "01",   "02",     "10",   "11",   "19",
-      "21",         "98",       "Y",        "N",        "*",    "\\u00e9"};
+// Values that reach invalid and blank paths of the input checks.
+const std::vector<std::string>& JunkValues() {
+  static const std::vector<std::string> pool = {"",    "0", "-3",      "9999999999", "20221301",
+                                                "abc", "*", "\\u00e9", " 1",         "I21"};
   return pool;
 }
 
-std::string RandomValue(std::mt19937& random) {
-  const auto& pool = ValuePool();
-  return pool[random() % pool.size()];
+// Values drawn from the sample tables: the valid values of each item (its
+// validation list) and every code the lists and triggers name.
+struct ValuePool {
+  std::map<std::string, std::vector<std::string>, std::less<>> byItem;
+  std::vector<std::string> codes;
+
+  const std::string& Pick(const std::string& item, std::mt19937& random) const {
+    const auto own = byItem.find(item);
+    const unsigned roll = random() % 20;
+    if (own != byItem.end() && roll < 18) return own->second[random() % own->second.size()];
+    if (!codes.empty() && roll < 17) return codes[random() % codes.size()];
+    return JunkValues()[random() % JunkValues().size()];
+  }
+};
+
+// The fields of one CSV line (the sample tables quote nothing).
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+void ReadColumn(const std::filesystem::path& file, size_t keyColumn, size_t valueColumn,
+                const std::function<void(const std::string&, const std::string&)>& add) {
+  std::ifstream stream(file);
+  std::string line;
+  while (std::getline(stream, line)) {
+    const std::vector<std::string> fields = CsvFields(line);
+    if (fields.size() > std::max(keyColumn, valueColumn))
+      add(fields[keyColumn], fields[valueColumn]);
+  }
+}
+
+ValuePool SampleValues() {
+  ValuePool pool;
+  const std::filesystem::path dir = std::filesystem::path(HRG_SOURCE_DIR) / "data" / "sample";
+  ReadColumn(
+      dir / "ValidationLists.csv", 0, 1,
+      [&](const std::string& list, const std::string& code) { pool.byItem[list].push_back(code); });
+  const auto addCode = [&](const std::string&, const std::string& code) {
+    pool.codes.push_back(code);
+  };
+  ReadColumn(dir / "Lists.csv", 0, 1, addCode);
+  ReadColumn(dir / "TriggerAndRulesToHrg.csv", 0, 2, addCode);
+  return pool;
 }
 
 // One request of `mode` whose episode items are drawn from the value pool.
-std::string GeneratedRequest(const ModeFields& mode, std::mt19937& random, int episodes) {
+std::string GeneratedRequest(const ModeFields& mode, const ValuePool& values, std::mt19937& random,
+                             int episodes) {
   std::string request = "{\"Group\":\"" + mode.name + "\",\"Spell\":{\"Id\":\"S" +
                         std::to_string(random() % 1000) + "\",\"Episodes\":[";
   for (int e = 0; e < episodes; ++e) {
     if (e > 0) request += ",";
     request += "{\"Id\":\"E" + std::to_string(e) + "\"";
     for (const auto& [name, isArray] : mode.episodeFields) {
-      if (name == "Id" || random() % 5 == 0) continue;  // leave some items out
+      if (name == "Id" || random() % 10 == 0) continue;  // leave some items out
       request += ",\"" + name + "\":";
       if (!isArray) {
-        request += "\"" + RandomValue(random) + "\"";
+        request += "\"" + values.Pick(name, random) + "\"";
         continue;
       }
       request += "[";
       const int count = static_cast<int>(random() % 5);
-      for (int i = 0; i < count; ++i) request += (i ? ",\"" : "\"") + RandomValue(random) + "\"";
+      for (int i = 0; i < count; ++i)
+        request += (i ? ",\"" : "\"") + values.Pick(name, random) + "\"";
       request += "]";
     }
     request += "}";
@@ -144,11 +192,12 @@ std::vector<std::string> Requests(const LoadedPlugin& plugin) {
   if (modes.empty()) {
     for (const char* name : kModes) modes.push_back({name, {{"Age", false}, {"Diagnosis", true}}});
   }
+  const ValuePool values = SampleValues();
   std::mt19937 random(20221);
   std::vector<std::string> requests;
   for (const ModeFields& mode : modes) {
     for (int variant = 0; variant < 12; ++variant) {
-      requests.push_back(GeneratedRequest(mode, random, 1 + variant % 3));
+      requests.push_back(GeneratedRequest(mode, values, random, 1 + variant % 3));
     }
   }
   requests.push_back("{\"Group\":\"RENAL\",\"Spell\":{\"Episodes\":[{\"Id\":\"1\"}]}}");

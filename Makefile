@@ -43,5 +43,29 @@ test-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target hrg sample_data test_concurrency
 	@$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^Concurrency'
 
+# The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS
+# over the committed seeds; a finding stops the run and leaves the input in
+# $(FUZZ_BUILD)/artifacts/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS = request tables rules
+
+fuzz: deps
+	@bash fuzz/install-deps.sh
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		$(SANITIZER_FLAGS) -DHRG_SANITIZE=address,undefined,fuzzer-no-link -DHRG_BUILD_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
+	@mkdir -p $(FUZZ_BUILD)/artifacts
+	@for f in $(FUZZERS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$f; \
+		echo "fuzz_$$f: $(FUZZ_SECONDS) s"; \
+		$(ASAN_ENV) $(FUZZ_BUILD)/fuzz/fuzz_$$f $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f \
+			$$( [ -f fuzz/$$f.dict ] && echo -dict=fuzz/$$f.dict ) \
+			-max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_BUILD)/artifacts/$$f- 2>$(FUZZ_BUILD)/fuzz_$$f.log \
+			|| { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
+		grep -E "^stat::number_of_executed_units|^Done" $(FUZZ_BUILD)/fuzz_$$f.log; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

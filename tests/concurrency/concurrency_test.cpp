@@ -36,7 +36,7 @@ constexpr int kThreads = 16;
 // a few hundred rounds per thread still interleave every request with every
 // other many times over.
 #ifdef HRG_UNDER_TSAN
-constexpr int kDefaultIterations = 400;
+constexpr int kDefaultIterations = 2000;
 #else
 constexpr int kDefaultIterations = 10000;
 #endif

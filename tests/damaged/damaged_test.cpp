@@ -57,9 +57,10 @@ std::vector<std::string> Probes() {
 
 // The answer to every probe; each must be a complete JSON object written
 // within a buffer that ends at a guard page.
-std::vector<std::string> Answers(const LoadedPlugin& plugin) {
+std::vector<std::string> Answers(const LoadedPlugin& plugin,
+                                 const std::vector<std::string>& probes = Probes()) {
   std::vector<std::string> answers;
-  for (const std::string& probe : Probes()) {
+  for (const std::string& probe : probes) {
     GuardedMemory request = GuardedMemory::Text(probe);
     GuardedMemory buffer(kAnswerCapacity);
     const int result = plugin.process(0, request.data(), buffer.data(), buffer.size());
@@ -191,6 +192,23 @@ std::vector<DamageCase> Cases() {
   };
 }
 
+// The sample tables of the source tree, as plain texts.
+TableTexts SampleTables() {
+  const auto read = [](const char* encipheredName) {
+    std::string name(encipheredName);
+    name.resize(name.size() - std::string_view(".enc").size());
+    return ReadFile(std::string(HRG_SOURCE_DIR) + "/data/sample/" + name);
+  };
+  TableTexts texts;
+  texts.validationLists = read(kValidationListsFile);
+  texts.codeLists = read(kCodeListsFile);
+  texts.rules = read(kRulesFile);
+  texts.triggers = read(kTriggersFile);
+  texts.combinations = read(kCombinationsFile);
+  texts.codeTexts = read(kCodeTextsFile);
+  return texts;
+}
+
 struct Prepared {
   int result = 0;
   bool threw = false;
@@ -218,30 +236,58 @@ Prepared PrepareQuietly(const LoadedPlugin& plugin, const std::string& path) {
 
 using PrepareFn = std::function<Prepared(const LoadedPlugin&, const std::string&)>;
 
-// Prepares `plugin` with the damaged data, after `before` (the answers of the
-// earlier preparation, or of none), and checks the outcome.
-void ExpectOutcome(const DamageCase& c, const LoadedPlugin& plugin, const std::string& path,
-                   const PrepareFn& prepare, const std::vector<std::string>& before,
-                   const Prepared& baseResult, const std::vector<std::string>& baseAnswers,
-                   bool throwsAllowed) {
-  const Prepared prepared = prepare(plugin, path);
-  const std::vector<std::string> after = Answers(plugin);
+// A fresh plug-in, prepared with `earlier` first unless it is empty.
+std::unique_ptr<LoadedPlugin> PluginAfter(const std::string& earlier) {
+  auto plugin = LoadedPlugin::Fresh();
+  if (!earlier.empty()) {
+    EXPECT_EQ(PrepareThrowing(*plugin, earlier).result, 1);
+  }
+  return plugin;
+}
+
+// What a plug-in with one history of preparations answers before the damaged
+// data comes, and what it would do with the undamaged data instead.
+struct History {
+  const char* name;
+  std::string earlier;  // the directory of the earlier preparation; empty: none
+  std::vector<std::string> before;
+  Prepared base;
+  std::vector<std::string> baseAnswers;
+};
+
+History Record(const char* name, const std::string& earlier, const std::string& baseDir) {
+  History history{name, earlier, {}, {}, {}};
+  const auto plugin = PluginAfter(earlier);
+  history.before = Answers(*plugin);
+  history.base = PrepareThrowing(*plugin, baseDir);
+  EXPECT_FALSE(history.base.threw) << history.base.message;
+  history.baseAnswers = Answers(*plugin);
+  return history;
+}
+
+// Prepares a plug-in with `history` with the damaged data, and checks the
+// outcome.
+void ExpectOutcome(const DamageCase& c, const History& history, const std::string& path,
+                   const PrepareFn& prepare, bool throwsAllowed) {
+  const auto plugin = PluginAfter(history.earlier);
+  const Prepared prepared = prepare(*plugin, path);
+  const std::vector<std::string> after = Answers(*plugin);
   switch (c.outcome) {
     case Outcome::LikeBase:
       EXPECT_FALSE(prepared.threw) << prepared.message;
-      EXPECT_EQ(prepared.result, baseResult.result);
-      EXPECT_EQ(after, baseAnswers);
+      EXPECT_EQ(prepared.result, history.base.result);
+      EXPECT_EQ(after, history.baseAnswers);
       break;
     case Outcome::Fails:
       EXPECT_FALSE(prepared.threw) << prepared.message;
       EXPECT_EQ(prepared.result, 0);
-      EXPECT_EQ(after, before);
+      EXPECT_EQ(after, history.before);
       break;
     case Outcome::Throws:
       EXPECT_EQ(prepared.result, 0);
       EXPECT_EQ(prepared.threw, throwsAllowed);
       EXPECT_EQ(prepared.message, c.message);
-      EXPECT_EQ(after, before);
+      EXPECT_EQ(after, history.before);
       break;
     case Outcome::Completes:
       EXPECT_FALSE(prepared.threw) << prepared.message;
@@ -252,11 +298,13 @@ void ExpectOutcome(const DamageCase& c, const LoadedPlugin& plugin, const std::s
 
 TEST(DamagedDataTest, EveryCaseHasItsDefinedOutcomeThroughBothPreparations) {
   const TableFixtureDir baseDir(BaseTables());
-  const auto reference = LoadedPlugin::Fresh();
-  const std::vector<std::string> unprepared = Answers(*reference);
-  const Prepared baseResult = PrepareThrowing(*reference, baseDir.path());
-  ASSERT_FALSE(baseResult.threw) << baseResult.message;
-  const std::vector<std::string> baseAnswers = Answers(*reference);
+  const TableFixtureDir sampleDir(SampleTables());
+  // The damaged data comes as the first preparation, and after the sample
+  // data (with which every mode initialises) grouped requests: a failed or
+  // partial rebinding must then leave no mode pointing into the sample tables
+  // that the new preparation frees.
+  const History histories[] = {Record("first preparation", "", baseDir.path()),
+                               Record("after the sample data", sampleDir.path(), baseDir.path())};
 
   for (const DamageCase& c : Cases()) {
     SCOPED_TRACE(c.name);
@@ -274,15 +322,10 @@ TEST(DamagedDataTest, EveryCaseHasItsDefinedOutcomeThroughBothPreparations) {
     const PrepareFn throwing = PrepareThrowing;
     const PrepareFn quiet = PrepareQuietly;
     for (const auto& [prepare, throws] : {std::pair{throwing, true}, std::pair{quiet, false}}) {
-      SCOPED_TRACE(throws ? "CS_Prepare" : "CS_TryPrepare");
-      // As the first preparation of a plug-in ...
-      const auto first = LoadedPlugin::Fresh();
-      ExpectOutcome(c, *first, dir.path(), prepare, unprepared, baseResult, baseAnswers, throws);
-      // ... and after the undamaged data grouped requests.
-      const auto second = LoadedPlugin::Fresh();
-      PrepareThrowing(*second, baseDir.path());
-      ExpectOutcome(c, *second, dir.path(), prepare, Answers(*second), baseResult, baseAnswers,
-                    throws);
+      for (const History& history : histories) {
+        SCOPED_TRACE(std::string(throws ? "CS_Prepare, " : "CS_TryPrepare, ") + history.name);
+        ExpectOutcome(c, history, dir.path(), prepare, throws);
+      }
     }
   }
 }
@@ -301,25 +344,55 @@ TEST(DamagedDataTest, NullOrUnseparatedPathChangesNothing) {
   EXPECT_EQ(Answers(*plugin), before);
 }
 
+// Every HRG that a trigger row assigns (the fifth field) gets another first
+// letter, so that every request grouped through a trigger answers otherwise.
+std::string RenameTriggerHrgs(const std::string& triggers) {
+  std::string result;
+  size_t field = 0;
+  bool atFieldStart = true;
+  for (char c : triggers) {
+    if (field == 4 && atFieldStart && c != ',' && c != '\n') c = 'Q';
+    atFieldStart = c == ',' || c == '\n';
+    if (c == ',') ++field;
+    if (c == '\n') field = 0;
+    result += c;
+  }
+  return result;
+}
+
+// Probes that the sample data groups, one of them through a trigger.
+std::vector<std::string> SampleProbes() {
+  std::vector<std::string> probes = Probes();
+  probes.push_back(
+      "{\"Group\":\"NAC\",\"Spell\":{\"Id\":\"S357\",\"Episodes\":[{\"Id\":\"E0\",\"Age\":\"83\","
+      "\"SEX\":\"0\",\"MAINSPEF\":\"300\",\"TRETSPEF\":\"840\",\"FIRSTATT\":\"1\",\"Procedure\":[]}"
+      "]},"
+      "\"ExtraEpisodeItems\":[\"HRG\"]}");
+  return probes;
+}
+
 // A second preparation with other data replaces the first: the answers are
 // those of a plug-in that only ever saw the second data set, and (under
 // AddressSanitizer) nothing reads the freed tables of the first.
 TEST(DamagedDataTest, SecondPreparationAnswersWithTheNewData) {
-  TableTexts other = BaseTables();
-  other.triggers += "EM,AEPatGroup,20,Always,VB02Z,,Always,\n";
-  other.codeLists += "DiagList,S720,1\n";
-  const TableFixtureDir firstDir(BaseTables());
+  TableTexts other = SampleTables();
+  other.triggers = RenameTriggerHrgs(other.triggers);
+  const TableFixtureDir firstDir(SampleTables());
   const TableFixtureDir secondDir(other);
+  const std::vector<std::string> probes = SampleProbes();
 
+  const auto onlyFirst = LoadedPlugin::Fresh();
+  ASSERT_EQ(onlyFirst->prepare(firstDir.path().c_str()), 1);
   const auto onlySecond = LoadedPlugin::Fresh();
   const int secondResult = onlySecond->prepare(secondDir.path().c_str());
-  const std::vector<std::string> expected = Answers(*onlySecond);
+  const std::vector<std::string> expected = Answers(*onlySecond, probes);
+  ASSERT_NE(Answers(*onlyFirst, probes), expected) << "the two data sets must answer apart";
 
   const auto plugin = LoadedPlugin::Fresh();
   plugin->prepare(firstDir.path().c_str());
-  Answers(*plugin);
+  Answers(*plugin, probes);
   EXPECT_EQ(plugin->prepare(secondDir.path().c_str()), secondResult);
-  EXPECT_EQ(Answers(*plugin), expected);
+  EXPECT_EQ(Answers(*plugin, probes), expected);
 }
 
 }  // namespace

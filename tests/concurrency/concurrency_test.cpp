@@ -205,7 +205,7 @@ std::vector<std::string> Requests(const LoadedPlugin& plugin) {
   return requests;
 }
 
-TEST(ConcurrencyTest, ManyThreadsGetTheSingleThreadedAnswersOfEveryMode) {
+TEST(ConcurrencyTest, ManyThreadsGetTheSingleThreadedAnswersOfEveryModeAndTheSchema) {
   const auto plugin = LoadedPlugin::Fresh();
   const std::string dataDir = SampleDataDir();
   if (!dataDir.empty()) plugin->prepare(dataDir.c_str());
@@ -214,6 +214,10 @@ TEST(ConcurrencyTest, ManyThreadsGetTheSingleThreadedAnswersOfEveryMode) {
   std::vector<Answer> expected;
   std::vector<char> buffer(kCapacity);
   for (const std::string& request : requests) expected.push_back(Ask(*plugin, request, buffer));
+
+  std::vector<char> schemaBuffer(kCapacity);
+  const int schemaLength = plugin->schema(schemaBuffer.data(), schemaBuffer.size());
+  const std::string schema(schemaBuffer.data(), std::max(schemaLength, 1) - 1);
 
   const int iterations = Iterations();
   std::atomic<int> mismatches{0};
@@ -226,17 +230,25 @@ TEST(ConcurrencyTest, ManyThreadsGetTheSingleThreadedAnswersOfEveryMode) {
         // Each thread walks the requests from its own offset, so that at any
         // moment the threads are grouping different modes.
         const size_t index = (static_cast<size_t>(t) * 7 + i) % requests.size();
-        if (Ask(*plugin, requests[index], own) == expected[index]) continue;
+        if (i % 100 == 0) {
+          // The schema is written from the same shared modes meanwhile.
+          const int length = plugin->schema(own.data(), own.size());
+          if (length == schemaLength && schema == std::string(own.data(), schema.size())) continue;
+        } else if (Ask(*plugin, requests[index], own) == expected[index]) {
+          continue;
+        }
         ++mismatches;
         int none = -1;
-        firstMismatch.compare_exchange_strong(none, static_cast<int>(index));
+        constexpr int kSchema = -2;
+        firstMismatch.compare_exchange_strong(none,
+                                              i % 100 == 0 ? kSchema : static_cast<int>(index));
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
 
   EXPECT_EQ(mismatches.load(), 0) << "first differing request: "
-                                  << (firstMismatch >= 0 ? requests[firstMismatch] : "");
+                                  << (firstMismatch >= 0 ? requests[firstMismatch] : "the schema");
 }
 
 }  // namespace

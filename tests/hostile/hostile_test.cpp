@@ -377,5 +377,34 @@ TEST(HostileRequestTest, EveryModeAnswersEveryCaseWithinTheBuffer) {
   }
 }
 
+// The schema obeys the same buffer rules at every capacity from 1 up, with no
+// minimum: nothing outside the buffer is touched, and a cut document ends in
+// a NUL in the buffer's last place.
+TEST(HostileRequestTest, SchemaStaysWithinEveryCapacity) {
+  const auto plugin = LoadedPlugin::Fresh();
+  const std::string dataDir = SampleDataDir();
+  if (!dataDir.empty()) plugin->prepare(dataDir.c_str());
+  std::vector<char> whole(1 << 20);
+  const int length = plugin->schema(whole.data(), whole.size()) - 1;
+  ASSERT_GT(length, 0);
+  const std::string full(whole.data(), static_cast<size_t>(length));
+  const uint64_t total = full.size();
+  for (const uint64_t capacity : {uint64_t{1}, uint64_t{2}, uint64_t{10}, uint64_t{255},
+                                  uint64_t{256}, total - 1, total, total + 1, total + 2}) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    GuardedMemory buffer(capacity);
+    const int result = plugin->schema(buffer.data(), capacity);
+    EXPECT_TRUE(buffer.FrontIntact());
+    Outcome outcome;
+    outcome.result = result;
+    outcome.text.assign(buffer.data(), strnlen(buffer.data(), capacity));
+    ExpectResponse(outcome, full, capacity);
+  }
+  GuardedMemory untouched(64);
+  EXPECT_EQ(plugin->schema(untouched.data(), 0), 0);
+  EXPECT_TRUE(untouched.Untouched());
+  EXPECT_EQ(plugin->schema(nullptr, 64), 0);
+}
+
 }  // namespace
 }  // namespace hrg::testing

@@ -65,7 +65,8 @@ fuzz: deps
 			-artifact_prefix=$(FUZZ_BUILD)/artifacts/$$f- 2>$(FUZZ_BUILD)/fuzz_$$f.log \
 			|| { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
 		grep -E "^stat::number_of_executed_units|^Done" $(FUZZ_BUILD)/fuzz_$$f.log; \
-	done
+	done; \
+	echo "fuzz: $(words $(FUZZERS)) passed, 0 failed"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

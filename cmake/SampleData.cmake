@@ -14,7 +14,9 @@ endforeach()
 
 add_custom_command(
   OUTPUT ${sample_outputs}
-  COMMAND $<TARGET_FILE:hrg_cli> pack ${HRG_SAMPLE_SOURCE_DIR} ${HRG_SAMPLE_PACKED_DIR}
+  # Always the default key, whatever HRG_TABLE_KEY the builder has set.
+  COMMAND ${CMAKE_COMMAND} -E env --unset=HRG_TABLE_KEY
+          $<TARGET_FILE:hrg_cli> pack ${HRG_SAMPLE_SOURCE_DIR} ${HRG_SAMPLE_PACKED_DIR}
   DEPENDS hrg_cli ${sample_inputs}
   COMMENT "Packing the sample reference data"
   VERBATIM)

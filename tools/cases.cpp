@@ -23,6 +23,12 @@ constexpr const char* kErrorSeparator = " | ";
 
 std::string LinePrefix(long line) { return "line " + std::to_string(line) + ": "; }
 
+// Spreadsheet programs often start a UTF-8 text with a byte order mark.
+void StripByteOrderMark(std::string& text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (text.compare(0, kMark.size(), kMark) == 0) text.erase(0, kMark.size());
+}
+
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -43,7 +49,7 @@ void WriteStringArray(Writer& writer, std::string_view name,
 
 class JsonLinesSource : public CaseSource {
  public:
-  JsonLinesSource(std::istream& input, std::string mode) : input_(input), mode_(std::move(mode)) {}
+  explicit JsonLinesSource(std::istream& input) : input_(input) {}
 
   bool Next(Case& next) override {
     std::string line;
@@ -52,50 +58,14 @@ class JsonLinesSource : public CaseSource {
       if (IsBlank(line)) continue;
       next = Case{};
       next.line = line_;
-      Convert(line, next);
+      next.rawLine = std::move(line);
       return true;
     }
     return false;
   }
 
  private:
-  void Convert(std::string& line, Case& next) {
-    rapidjson::Document document;
-    document.Parse(line.c_str());
-    if (document.HasParseError()) {
-      next.inputError = LinePrefix(line_) +
-                        "not valid JSON: " + rapidjson::GetParseError_En(document.GetParseError()) +
-                        " (offset " + std::to_string(document.GetErrorOffset()) + ")";
-      return;
-    }
-    if (!document.IsObject()) {
-      next.inputError = LinePrefix(line_) + "a request must be a JSON object";
-      return;
-    }
-    const auto spell = document.FindMember("Spell");
-    if (spell != document.MemberEnd() && spell->value.IsObject()) {
-      const auto id = spell->value.FindMember("Id");
-      if (id != spell->value.MemberEnd() && id->value.IsString())
-        next.spellId = id->value.GetString();
-    }
-    if (document.HasMember("Group")) {
-      next.request = std::move(line);
-      return;
-    }
-    if (mode_.empty()) {
-      next.inputError = LinePrefix(line_) + "the request names no \"Group\" (give --mode)";
-      return;
-    }
-    document.AddMember("Group", rapidjson::Value(mode_.c_str(), document.GetAllocator()),
-                       document.GetAllocator());
-    rapidjson::StringBuffer text;
-    Writer writer(text);
-    document.Accept(writer);
-    next.request.assign(text.GetString(), text.GetSize());
-  }
-
   std::istream& input_;
-  std::string mode_;
   long line_ = 0;
 };
 
@@ -155,6 +125,7 @@ class CsvSource : public CaseSource {
     CsvRecord header;
     if (!reader_.Next(header)) throw std::runtime_error("the CSV input is empty (no header)");
     if (!header.error.empty()) throw std::runtime_error("the CSV header: " + header.error);
+    if (!header.cells.empty()) StripByteOrderMark(header.cells.front());
     columns_ = ReadHeader(header, options_.spellIdColumn);
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (columns_[i].role == Column::Role::SpellId) spellIdIndex_ = static_cast<long>(i);
@@ -471,8 +442,48 @@ std::vector<std::string> FieldNames(const rapidjson::Value& mode, const char* li
 
 }  // namespace
 
-std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input, std::string mode) {
-  return std::make_unique<JsonLinesSource>(input, std::move(mode));
+void CompleteCase(Case& pending, const std::string& mode) {
+  if (pending.rawLine.empty()) return;
+  std::string line = std::move(pending.rawLine);
+  pending.rawLine.clear();
+  if (pending.line == 1) StripByteOrderMark(line);
+  rapidjson::Document document;
+  document.Parse(line.c_str());
+  if (document.HasParseError()) {
+    pending.inputError = LinePrefix(pending.line) + "not valid JSON: " +
+                         rapidjson::GetParseError_En(document.GetParseError()) + " (offset " +
+                         std::to_string(document.GetErrorOffset()) + ")";
+    return;
+  }
+  if (!document.IsObject()) {
+    pending.inputError = LinePrefix(pending.line) + "a request must be a JSON object";
+    return;
+  }
+  const auto spell = document.FindMember("Spell");
+  if (spell != document.MemberEnd() && spell->value.IsObject()) {
+    const auto id = spell->value.FindMember("Id");
+    if (id != spell->value.MemberEnd() && id->value.IsString()) {
+      pending.spellId = id->value.GetString();
+    }
+  }
+  if (document.HasMember("Group")) {
+    pending.request = std::move(line);
+    return;
+  }
+  if (mode.empty()) {
+    pending.inputError = LinePrefix(pending.line) + "the request names no \"Group\" (give --mode)";
+    return;
+  }
+  document.AddMember("Group", rapidjson::Value(mode.c_str(), document.GetAllocator()),
+                     document.GetAllocator());
+  rapidjson::StringBuffer text;
+  Writer writer(text);
+  document.Accept(writer);
+  pending.request.assign(text.GetString(), text.GetSize());
+}
+
+std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input) {
+  return std::make_unique<JsonLinesSource>(input);
 }
 
 std::unique_ptr<CaseSource> MakeCsvSource(std::istream& input, const CsvInputOptions& options) {

@@ -20,7 +20,15 @@ struct Case {
   std::string spellId;
   std::string request;  // the JSON request; empty when inputError is set
   std::string inputError;
+  // JSON Lines input: the line as read, made into `request` (or an input
+  // error) by CompleteCase, so that the check runs on the worker threads.
+  std::string rawLine;
 };
+
+// Turns the raw line of a JSON Lines case into its request or input error;
+// with a mode, a request that names no "Group" is given that mode. Does
+// nothing for a case without a raw line.
+void CompleteCase(Case& pending, const std::string& mode);
 
 // Reads cases one by one. Next returns false at the end of the input.
 class CaseSource {
@@ -29,9 +37,9 @@ class CaseSource {
   virtual bool Next(Case& next) = 0;
 };
 
-// One full request per line; blank lines are skipped. With a mode, a request
-// that names no "Group" is given that mode.
-std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input, std::string mode);
+// One full request per line; blank lines are skipped. The cases it gives are
+// completed by CompleteCase.
+std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input);
 
 // What a CSV input holds besides the items: the column of the spell
 // identifier and the extra items to ask the plug-in for.

@@ -193,6 +193,8 @@ int RunCheck(const CheckOptions& options) {
   }
   const PrepareOutcome outcome = PrepareHost(prefix, data.tableKey);
   std::printf("modes:\n");
+  // With a wrong key every list is missing: the first reason per mode says enough.
+  const bool nearlyEmpty = TablesLookEmpty(data);
   bool allModes = true;
   for (const std::string& mode : RegisteredModes()) {
     const bool failed = std::find(outcome.failedModes.begin(), outcome.failedModes.end(), mode) !=
@@ -207,16 +209,17 @@ int RunCheck(const CheckOptions& options) {
     } else {
       std::printf("  %-4s FAILED: %s is missing\n", mode.c_str(),
                   missing.front().Describe().c_str());
-      for (size_t i = 1; i < missing.size(); ++i) {
+      for (size_t i = 1; i < missing.size() && !nearlyEmpty; ++i) {
         std::printf("       also missing: %s\n", missing[i].Describe().c_str());
       }
     }
+    if (nearlyEmpty) continue;
     for (const Requirement& optional : MissingOptional(mode, data)) {
       std::printf("       warning: %s is missing: %s\n", optional.Describe().c_str(),
                   optional.consequence.c_str());
     }
   }
-  if (!allModes && TablesLookEmpty(data)) {
+  if (!allModes && nearlyEmpty) {
     std::printf("  (the tables are nearly empty: is the table key right?)\n");
   }
   std::printf("result: %s\n", allModes ? "usable" : "NOT usable (a mode cannot be initialised)");

@@ -21,8 +21,12 @@ namespace {
 
 constexpr const char* kJsonLines = "jsonl";
 constexpr const char* kCsv = "csv";
-constexpr size_t kCasesPerWorker = 64;
+constexpr size_t kCasesPerWorker = 256;
 constexpr size_t kMinimumChunk = 256;
+// The plug-in's whole answer to a request it cannot read at all.
+constexpr std::string_view kRejectedResponse = "{}";
+constexpr const char* kRejectedMessage =
+    "the plug-in did not accept the request (\"Group\" must be a string naming a mode)";
 
 struct GroupOptions {
   std::string input = "-";
@@ -154,7 +158,7 @@ int RunGroup(const GroupOptions& options) {
       throw UsageError(options.input + ": " + error.what());
     }
   } else {
-    source = MakeJsonLinesSource(*input, options.mode);
+    source = MakeJsonLinesSource(*input);
   }
 
   std::ofstream outputFile;
@@ -180,6 +184,24 @@ int RunGroup(const GroupOptions& options) {
     Case next;
     while (chunk.size() < chunkSize && source->Next(next)) chunk.push_back(std::move(next));
     if (chunk.empty()) break;
+    responses.assign(chunk.size(), std::string());
+    ParallelFor(chunk.size(), workers, [&](size_t index, unsigned worker) {
+      Case& each = chunk[index];
+      CompleteCase(each, options.mode);
+      if (each.inputError.empty()) {
+        const std::string_view response = ProcessWhole(each.request, buffers[worker]);
+        if (response.empty()) {
+          each.inputError = "line " + std::to_string(each.line) + ": the response is too large";
+        } else if (response == kRejectedResponse) {
+          each.inputError = "line " + std::to_string(each.line) + ": " + kRejectedMessage;
+        } else {
+          responses[index].assign(response);
+          summaries[worker].AddResponse(response);
+          return;
+        }
+      }
+      summaries[worker].AddUnusable();
+    });
     if (!sink) {
       if (outputFormat == kCsv) {
         const std::string mode = options.mode.empty() ? FirstMode(chunk) : options.mode;
@@ -191,21 +213,6 @@ int RunGroup(const GroupOptions& options) {
         sink = MakeJsonLinesSink(*output);
       }
     }
-    responses.assign(chunk.size(), std::string());
-    ParallelFor(chunk.size(), workers, [&](size_t index, unsigned worker) {
-      Case& each = chunk[index];
-      if (each.inputError.empty()) {
-        const std::string_view response = ProcessWhole(each.request, buffers[worker]);
-        if (response.empty()) {
-          each.inputError = "line " + std::to_string(each.line) + ": the response is too large";
-        } else {
-          responses[index].assign(response);
-          summaries[worker].AddResponse(response);
-          return;
-        }
-      }
-      summaries[worker].AddUnusable();
-    });
     for (size_t i = 0; i < chunk.size(); ++i) sink->Write(chunk[i], responses[i]);
     done += static_cast<long>(chunk.size());
     progress.Show(done,

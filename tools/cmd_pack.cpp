@@ -10,7 +10,7 @@
 namespace hrg::cli {
 namespace {
 
-constexpr const char* kKeyVariable = "HRG_TABLE_KEY";
+constexpr const char* kKeyVariable = kTableKeyVariable;
 
 struct PackOptions {
   std::string inDirectory;

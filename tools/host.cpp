@@ -18,7 +18,7 @@
 namespace hrg::cli {
 namespace {
 
-constexpr const char* kKeyVariable = "HRG_TABLE_KEY";
+constexpr const char* kKeyVariable = kTableKeyVariable;
 constexpr size_t kInitialBufferSize = 64 * 1024;
 // A response that needs more than this is not taken as a response at all.
 constexpr size_t kMaximumBufferSize = size_t{1} << 31;

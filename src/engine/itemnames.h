@@ -1,11 +1,10 @@
 #pragma once
 
-#include "refdata/ruleevaluation.h"  // kProcedureItem and the gate item names
+#include "refdata/ruleevaluation.h"  // kProcedureItem, kDiagnosisItem and the gate items
 
 namespace hrg {
 
 // Items that the diagnosis- and procedure-driven derivations read and write.
-inline constexpr const char* kDiagnosisItem = "Diagnosis";
 inline constexpr const char* kDiagHrgItem = "DiagHRG";
 inline constexpr const char* kHrgErrorItem = "HRG_ERROR";
 inline constexpr const char* kProcHrgItem = "ProcHRG";

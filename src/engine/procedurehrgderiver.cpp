@@ -5,6 +5,7 @@
 
 #include "engine/findtrigger.h"
 #include "engine/itemnames.h"
+#include "engine/procedurecodingerror.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::string_view kChapterU = "U";
 constexpr std::string_view kErrorPrefix = "UZ";
-constexpr std::string_view kInvalidProcedure = "UZ05";
-constexpr std::string_view kPoorlyCodedProcedure = "UZ06";
 
 struct DominantProcedure {
   std::string code;
@@ -76,14 +75,8 @@ bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
   const TriggerEntry& entry = *match.entry;
   record.item(kProcHrgItem) = entry.hrg;
   if (!entry.hrg.starts_with(kChapterU) && !entry.hrgError.starts_with(kErrorPrefix)) return true;
-  MessageId messageId;
-  if (entry.hrgError == kInvalidProcedure) {
-    messageId = kMsgUz05InvalidProcedure;
-  } else if (entry.hrgError == kPoorlyCodedProcedure) {
-    messageId = kMsgUz06PoorlyCodedProcedure;
-  } else {
-    return true;
-  }
+  const MessageId messageId = ProcedureCodingError(entry.hrgError);
+  if (messageId == kMsgEmpty) return true;
   record.addError(ErrorEntry::AtPosition(kProcedureItem, dominant.code,
                                          static_cast<long long>(dominant.position), messageId,
                                          kSectionEpisode));

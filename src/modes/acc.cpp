@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "modes/modetexts.h"
 #include "records/calendar.h"
@@ -14,7 +15,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kItemUnitFunction = "ACC_CCUF";
 constexpr std::string_view kItemBasicCardio = "BCSD";
 constexpr std::string_view kItemAdvancedCardio = "ACSD";
 constexpr std::string_view kItemBasicRespiratory = "BRSD";
@@ -133,26 +133,20 @@ bool ACCProcessor::Init(const ReferenceData& data) {
   if (!BuildQualifierLists(qualifiers_, data)) return false;
   if (!unitFunctionLookup_.Init(qualifiers_, data)) return false;
 
-  // Rebuilt, not appended: Init runs at every preparation.
-  inputSpellFields_.clear();
-  outputSpellFields_.clear();
-  inputEpisodeFields_ = {std::string(kItemUnitFunction)};
-  for (std::string_view name : kDayArrayLayout) inputEpisodeFields_.emplace_back(name);
-  inputEpisodeFields_.emplace_back(kItemStartDate);
-  inputEpisodeFields_.emplace_back(kItemDischargeDate);
-  outputEpisodeFields_ = {std::string(kItemHrg), std::string(kItemCalculatedDays),
-                          std::string(kItemFlag)};
+  FieldList inputEpisode = ToFieldList({kItemUnitFunction});
+  for (std::string_view name : kDayArrayLayout) inputEpisode.emplace_back(name);
+  inputEpisode.emplace_back(kItemStartDate);
+  inputEpisode.emplace_back(kItemDischargeDate);
+  SetFieldLists({.inputEpisode = std::move(inputEpisode),
+                 .outputEpisode = ToFieldList({kItemHrg, kItemCalculatedDays, kItemFlag})});
   return true;
 }
 
-// Before a successful Init the unit functions are not bound: the spell gets an
-// explicit error and the result is false, so the request reports an internal
-// failure instead of periods that look grouped.
+// Before a successful Init the unit functions are not bound: nothing is
+// grouped, so that no period looks grouped.
 bool ACCProcessor::Process(Spell& spell) const {
   if (!validator_ || !unitFunctionLookup_.IsBound()) {
-    spell.success = false;
-    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
-    return false;
+    return FailNotInitialised(spell, kNotInitialised);
   }
   bool allGrouped = true;
   for (Episode& episode : spell.episodes) {
@@ -162,12 +156,7 @@ bool ACCProcessor::Process(Spell& spell) const {
     AppendDayArray(episode);
     unitFunctionLookup_.Apply(episode);
     CountDays(episode);
-    if (episode.errors.empty()) {
-      episode.success = true;
-    } else {
-      episode.item(kItemHrg) = std::string(kUngroupedHrg);
-      allGrouped = false;
-    }
+    if (!SettleEpisode(episode)) allGrouped = false;
   }
   spell.success = allGrouped;
   return true;

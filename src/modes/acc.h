@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "modes/modeprocessorbase.h"
 #include "modes/unitfunctionlookup.h"
-#include "plugin/imodeprocessor.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 
@@ -19,7 +19,7 @@ class Episode;
 // next ReferenceData::Load, and every Init drops them before binding anew.
 // Process is const, keeps its working state in the Spell and on its stack,
 // and may run on many threads at once.
-class ACCProcessor : public IModeProcessor {
+class ACCProcessor : public ModeProcessorBase {
  public:
   ACCProcessor() = default;
   // Holds pointers into its own qualifier lists (through the lookup).
@@ -30,10 +30,6 @@ class ACCProcessor : public IModeProcessor {
   const char* GetDescription() const override { return "Adult Critical Care (ACC)"; }
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
-  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
   int GetMaxEpisodes() const override { return 1; }
   bool GetHideSpellOutput() const override { return true; }
 
@@ -41,11 +37,6 @@ class ACCProcessor : public IModeProcessor {
   std::unique_ptr<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
   UnitFunctionLookup unitFunctionLookup_;
-
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace hrg

@@ -2,21 +2,21 @@
 
 #include <string_view>
 
+#include "engine/itemnames.h"
+#include "modes/modetexts.h"
+
 namespace hrg {
 
-// Item names and codes shared by this folder's paediatric, neonatal and
-// outpatient modes.
-inline constexpr std::string_view kItemHrg = "HRG";
-inline constexpr std::string_view kItemHrgError = "HRG_ERROR";
+// Item names and codes shared by the paediatric, neonatal, outpatient and
+// admitted care modes, besides those of modetexts.h. The items that the
+// engine's derivations read and write keep the engine's texts.
+inline constexpr std::string_view kItemHrgError = kHrgErrorItem;
 inline constexpr std::string_view kItemGroupingMethodFlag = "GroupingMethodFlag";
-inline constexpr std::string_view kItemProcedure = "Procedure";
-inline constexpr std::string_view kItemDiagnosis = "Diagnosis";
-inline constexpr std::string_view kHrgNotGrouped = "UZ01Z";
+inline constexpr std::string_view kItemProcedure = kProcedureItem;
+inline constexpr std::string_view kItemDiagnosis = kDiagnosisItem;
+inline constexpr std::string_view kItemDisMeth = "DISMETH";
+inline constexpr std::string_view kItemProcodet = "PROCODET";
 inline constexpr std::string_view kFlagNotGrouped = "U";
-
-// Item name of the errors a mode files when it is asked to group before it
-// was initialised.
-inline constexpr std::string_view kFieldPlugin = "PLUGIN";
 
 // An error code of chapter U, which begins with "UZ".
 inline bool IsUzCode(std::string_view code) { return code.substr(0, 2) == "UZ"; }

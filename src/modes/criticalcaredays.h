@@ -12,8 +12,6 @@ namespace hrg {
 inline constexpr std::string_view kItemCcac = "CCAC";
 inline constexpr std::string_view kItemCcDate = "CCDate";
 inline constexpr std::string_view kItemDisDate = "DISDATE";
-inline constexpr std::string_view kItemDisMeth = "DISMETH";
-inline constexpr std::string_view kItemProcodet = "PROCODET";
 inline constexpr std::string_view kItemDomCc = "DomCC";
 inline constexpr std::string_view kCodeNoActivity = "99";
 inline constexpr std::string_view kDischargeMethodDied = "4";

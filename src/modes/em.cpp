@@ -11,12 +11,10 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kSettingEm = "EM";
 constexpr std::string_view kKindCombination = "Combination";
 
 constexpr std::string_view kItemInvest = "Invest";
 constexpr std::string_view kItemTreat = "Treat";
-constexpr std::string_view kItemPatientGroup = "AEPatGroup";
 constexpr std::string_view kItemPairInvest = "PINV";
 constexpr std::string_view kItemPairTreat = "PTRE";
 
@@ -55,12 +53,9 @@ bool EMProcessor::Init(const ReferenceData& data) {
   if (!patientGroupOverride_.Init(qualifiers_, data)) return false;
   combinationTable_ = combinations;
 
-  // Rebuilt, not appended: Init runs at every preparation.
-  inputSpellFields_.clear();
-  outputSpellFields_.clear();
-  inputEpisodeFields_ = {std::string(kItemAge), std::string(kItemPatientGroup),
-                         std::string(kItemInvest), std::string(kItemTreat)};
-  outputEpisodeFields_ = {std::string(kItemHrg)};
+  SetFieldLists(
+      {.inputEpisode = ToFieldList({kItemAge, kItemPatientGroup, kItemInvest, kItemTreat}),
+       .outputEpisode = ToFieldList({kItemHrg})});
 
   // Each item is checked against the validation list of its own name. A
   // missing list leaves its rule out of the validator; it does not fail the
@@ -110,15 +105,8 @@ void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
   }
 }
 
-// Before a successful Init there are no tables to group with: the spell gets
-// an explicit error and the result is false, so the request reports an
-// internal failure instead of an ungrouped attendance.
 bool EMProcessor::Process(Spell& spell) const {
-  if (!combinationTable_ || !validator_) {
-    spell.success = false;
-    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
-    return false;
-  }
+  if (!combinationTable_ || !validator_) return FailNotInitialised(spell, kNotInitialised);
   bool allGrouped = true;
   for (Episode& episode : spell.episodes) {
     if (PrepareEpisode(episode)) {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "modes/modeprocessorbase.h"
 #include "modes/patientgroupoverride.h"
-#include "plugin/imodeprocessor.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 #include "refdata/triggers.h"
@@ -19,7 +19,7 @@ class Episode;
 // next ReferenceData::Load, and every Init drops them before binding anew.
 // Process is const, keeps its working state in the Spell and on its stack,
 // and may run on many threads at once.
-class EMProcessor : public IModeProcessor {
+class EMProcessor : public ModeProcessorBase {
  public:
   EMProcessor() = default;
   // Holds pointers into its own qualifier lists (through the override).
@@ -30,10 +30,6 @@ class EMProcessor : public IModeProcessor {
   const char* GetDescription() const override { return "Emergency Medicine (EM)"; }
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
-  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
   int GetMaxEpisodes() const override { return 1; }
   bool GetHideSpellOutput() const override { return true; }
 
@@ -45,11 +41,6 @@ class EMProcessor : public IModeProcessor {
   std::unique_ptr<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
   PatientGroupOverride patientGroupOverride_;
-
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace hrg

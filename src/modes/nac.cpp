@@ -11,14 +11,7 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kItemAge = "Age";
-constexpr std::string_view kItemSex = "SEX";
-constexpr std::string_view kItemMainSpecialty = "MAINSPEF";
-constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
-constexpr std::string_view kItemDgvp = "DGVP";
 constexpr std::string_view kItemAltHrg = "ALT_HRG";
-constexpr std::string_view kItemDiagnosisCc = "DiagnosisCC";
-constexpr std::string_view kItemEpiDur = "EpiDur";
 
 constexpr std::string_view kListAge = "Age";
 constexpr std::string_view kListSex = "SEX";
@@ -75,18 +68,10 @@ bool NACProcessor::Init(const ReferenceData& data) {
   mainSpecialtyTriggers_ = data.findTriggerKind(kSettingMainSpecialty, kKindMainSpecialty);
   if (!mainSpecialtyTriggers_) return false;
 
-  // Rebuilt, not appended: Init runs at every preparation.
-  inputSpellFields_.clear();
-  outputSpellFields_.clear();
-  inputEpisodeFields_ = {std::string(kItemAge),
-                         std::string(kItemSex),
-                         std::string(kItemMainSpecialty),
-                         std::string(kItemTretspef),
-                         std::string(kItemFirstAttendance),
-                         std::string(kItemProcedure)};
-  outputEpisodeFields_ = {std::string(kItemHrg), std::string(kItemGroupingMethodFlag),
-                          std::string(kItemDgvp), std::string(kItemAltHrg),
-                          std::string(kItemUnbundledHrg)};
+  SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemSex, kItemMainSpecialty, kItemTretspef,
+                                              kItemFirstAttendance, kItemProcedure}),
+                 .outputEpisode = ToFieldList({kItemHrg, kItemGroupingMethodFlag, kItemDgvp,
+                                               kItemAltHrg, kItemUnbundledHrg})});
   ready_ = true;
   return true;
 }
@@ -111,11 +96,11 @@ bool NACProcessor::GroupAttendance(Episode& attendance) const {
 
   bool succeeded = true;
   if (!unbundled || !validated) {
-    attendance.item(kItemHrg) = std::string(kHrgNotGrouped);
+    attendance.item(kItemHrg) = std::string(kUngroupedHrg);
     attendance.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
     succeeded = false;
   }
-  if (attendance.itemOrEmpty(kItemHrg) == kHrgNotGrouped) attendance.item(kItemAltHrg).clear();
+  if (attendance.itemOrEmpty(kItemHrg) == kUngroupedHrg) attendance.item(kItemAltHrg).clear();
   if (attendance.errors.empty()) {
     attendance.success = true;
   } else {
@@ -129,10 +114,7 @@ bool NACProcessor::Process(Spell& spell) const {
   // Never initialised, or the last Init failed and left tables unbound: the
   // mode cannot group. Both get the same error, because in both cases it has
   // not been initialised with usable tables.
-  if (!validator_ || !ready_) {
-    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
-    return false;
-  }
+  if (!validator_ || !ready_) return FailNotInitialised(spell, kNotInitialised);
   if (spell.episodes.empty()) return true;
 
   bool spellResult = true;

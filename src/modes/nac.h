@@ -4,10 +4,10 @@
 
 #include "engine/codedeletelogic.h"
 #include "engine/procedurehrgderiver.h"
+#include "modes/modeprocessorbase.h"
 #include "modes/outpatienthrgdecision.h"
 #include "modes/palliativeunbundling.h"
 #include "modes/procedureunbundling.h"
-#include "plugin/imodeprocessor.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 
@@ -20,9 +20,11 @@ class Episode;
 // unbundling categories and for specialist palliative care.
 //
 // Init binds the mode to the reference data (pointers valid until the next
-// ReferenceData::Load); Process is const and keeps every per-request value on
-// its own stack or in the Spell.
-class NACProcessor : public IModeProcessor {
+// ReferenceData::Load). Until an Init has succeeded (never run, or the last
+// one failed), Process groups nothing: it files the free-text error "NAC
+// Processor has not been initalised" on the spell and returns false. Process
+// is const and keeps every per-request value on its own stack or in the Spell.
+class NACProcessor : public ModeProcessorBase {
  public:
   NACProcessor();
   ~NACProcessor() override;
@@ -34,10 +36,6 @@ class NACProcessor : public IModeProcessor {
   const char* GetDescription() const override { return "Non-Admitted Consultations (NAC)"; }
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
-  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
   int GetMaxEpisodes() const override { return 1; }
   bool GetHideSpellOutput() const override { return true; }
 
@@ -58,10 +56,6 @@ class NACProcessor : public IModeProcessor {
   OutpatientHrgDecision outpatientDecision_;
   const TriggerValueMap* mainSpecialtyTriggers_ = nullptr;  // checked, not used
   bool ready_ = false;                                      // the last Init bound everything
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace hrg

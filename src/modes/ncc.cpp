@@ -127,14 +127,10 @@ bool NCCProcessor::Init(const ReferenceData& data) {
   if (!BuildQualifierLists(qualifiers_, data)) return false;
   if (!activityGrouping_.Init(qualifiers_, data)) return false;
 
-  // Rebuilt, not appended: Init runs at every preparation.
-  inputSpellFields_.clear();
-  outputSpellFields_.clear();
-  inputEpisodeFields_ = {
-      std::string(kItemProcodet), std::string(kItemCcDate),  std::string(kItemDisDate),
-      std::string(kItemNccCcuf),  std::string(kItemAgeDays), std::string(kItemDisMeth),
-      std::string(kItemGestLen),  std::string(kItemPerWt),   std::string(kItemCcac)};
-  outputEpisodeFields_ = {std::string(kItemHrg)};
+  SetFieldLists({.inputEpisode =
+                     ToFieldList({kItemProcodet, kItemCcDate, kItemDisDate, kItemNccCcuf,
+                                  kItemAgeDays, kItemDisMeth, kItemGestLen, kItemPerWt, kItemCcac}),
+                 .outputEpisode = ToFieldList({kItemHrg})});
   ready_ = true;
   return true;
 }
@@ -175,11 +171,7 @@ void NCCProcessor::GroupValidDay(Episode& day) const {
 bool NCCProcessor::Process(Spell& spell) const {
   // Without a successful Init the tables are not bound: say so rather than
   // group with nothing.
-  if (!ready_) {
-    spell.success = false;
-    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
-    return false;
-  }
+  if (!ready_) return FailNotInitialised(spell, kNotInitialised);
   for (Episode& day : spell.episodes) {
     DeriveWeightBand(day);
     day.arrayItem(kItemCcac);
@@ -187,12 +179,7 @@ bool NCCProcessor::Process(Spell& spell) const {
     const bool validated = validator_->Validate(day);
     if (datesValid && validated) GroupValidDay(day);
 
-    if (day.errors.empty()) {
-      day.success = true;
-    } else {
-      day.item(kItemHrg) = std::string(kHrgNotGrouped);
-      day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
-    }
+    if (!SettleEpisode(day)) day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);
   }
   // The days' results do not enter the spell's.
   spell.success = spell.errors.empty();

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "modes/criticalcareactivitygrouping.h"
-#include "plugin/imodeprocessor.h"
+#include "modes/modeprocessorbase.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 
@@ -20,9 +20,11 @@ class Episode;
 // spell itself carries errors.
 //
 // Init binds the mode to the reference data (pointers valid until the next
-// ReferenceData::Load); Process is const and keeps every per-request value on
+// ReferenceData::Load). Until an Init has succeeded, Process groups nothing:
+// it files the free-text error "NCC Processor has not been initialised" on the
+// spell and returns false. Process is const and keeps every per-request value on
 // its own stack.
-class NCCProcessor : public IModeProcessor {
+class NCCProcessor : public ModeProcessorBase {
  public:
   NCCProcessor();
   ~NCCProcessor() override;
@@ -34,10 +36,6 @@ class NCCProcessor : public IModeProcessor {
   const char* GetDescription() const override { return "Neonatal Critical Care (NCC)"; }
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
-  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
   int GetMaxEpisodes() const override { return 99; }
   bool GetHideSpellOutput() const override { return true; }
 
@@ -49,10 +47,6 @@ class NCCProcessor : public IModeProcessor {
   QualifierLists qualifiers_;
   CriticalCareActivityGrouping activityGrouping_;
   bool ready_ = false;  // the last Init bound everything
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 // The birth-weight band of a weight in kilograms: "0001_2000" above 0 up to

@@ -9,14 +9,8 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kListProcedureHierarchy = "ProcHier";
-constexpr std::string_view kSettingProcedures = "Core1";
 constexpr std::string_view kSettingDefault = "Core5";
-constexpr std::string_view kKindDefault = "Default";
 constexpr std::string_view kDefaultValue = "0";
-
-constexpr std::string_view kItemProcHrg = "ProcHRG";
-constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
 
 constexpr std::string_view kPrefixX62 = "X62";
 constexpr std::string_view kCodeX622 = "X622";
@@ -72,7 +66,7 @@ bool OutpatientHrgDecision::Init(const QualifierLists& qualifiers, const Referen
   Reset();
   qualifiers_ = &qualifiers;
   procedureHierarchy_ = data.findCodeList(kListProcedureHierarchy);
-  procedureTriggers_ = data.findTriggerKind(kSettingProcedures, kKindOpcs);
+  procedureTriggers_ = data.findTriggerKind(kCoreSetting, kKindOpcs);
   defaultTriggers_ = data.findTriggerKind(kSettingDefault, kKindDefault);
   ready_ = procedureHierarchy_ && procedureTriggers_ && defaultTriggers_;
   if (!ready_) Reset();
@@ -118,7 +112,7 @@ bool OutpatientHrgDecision::DecideByDefault(Episode& episode) const {
 void OutpatientHrgDecision::Apply(Episode& episode) const {
   if (!ready_) return;
   if (!episode.errors.empty()) {
-    SetHrg(episode, kHrgNotGrouped, kFlagNotGrouped);
+    SetHrg(episode, kUngroupedHrg, kFlagNotGrouped);
     return;
   }
   const std::string procedureHrg = episode.item(kItemProcHrg);

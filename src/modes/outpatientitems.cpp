@@ -4,9 +4,6 @@
 
 namespace hrg {
 
-// UnbundledDayCount is defined once, in modes/apc/unbundledhrgderiver.cpp:
-// the admitted-care unbundling declares the same function with the same rule.
-
 void AppendCountedHrg(DataRecord& record, std::string_view hrg, std::string_view days) {
   std::string counted(hrg);
   counted += '*';

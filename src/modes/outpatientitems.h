@@ -1,28 +1,47 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
+#include "engine/unbundleddaycount.h"
 #include "modes/caresettingitems.h"
 #include "records/datarecord.h"
 
 namespace hrg {
 
-// Item names and codes shared by the outpatient mode and its components.
-inline constexpr std::string_view kItemProcedureOld = "ProcedureOld";
-inline constexpr std::string_view kItemUnbundledHrg = "UnbundledHRG";
+// Item names and codes shared by the outpatient and admitted care modes and
+// their components.
+inline constexpr std::string_view kItemSex = "SEX";
+inline constexpr std::string_view kItemMainSpecialty = "MAINSPEF";
 inline constexpr std::string_view kItemTretspef = "TRETSPEF";
-inline constexpr std::string_view kKindOpcs = "OPCS";
+inline constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
+inline constexpr std::string_view kItemEpiDur = "EpiDur";
+inline constexpr std::string_view kItemDgvp = kDgvp;
+inline constexpr std::string_view kItemDiagnosisCc = "DiagnosisCC";
+inline constexpr std::string_view kItemProcedureOld = "ProcedureOld";
+inline constexpr std::string_view kItemProcHrg = kProcHrgItem;
+inline constexpr std::string_view kItemUnbundledHrg = "UnbundledHRG";
+inline constexpr std::string_view kItemRehabilitationDays = "REHABILITATIONDAYS";
+inline constexpr std::string_view kItemSpcDays = "SPCDAYS";
+inline constexpr std::string_view kKindOpcs = kProcedureKind;
+inline constexpr std::string_view kKindDefault = "Default";
+inline constexpr std::string_view kListProcedureHierarchy = kProcedureHierarchyList;
 inline constexpr std::string_view kFlagProcedure = "P";
+// The unbundling category of rehabilitation, whose HRGs are counted in days.
+inline constexpr std::string_view kSettingRehabilitation = "Urehab";
+// The procedure unbundling categories, each a setting of the trigger table
+// searched under kind "OPCS", in the order in which they are searched.
+inline constexpr std::array<std::string_view, 9> kUnbundlingCategories = {
+    "Uassess", "UChem1", "UChem2", "UDrugs", "URad", "URadiot1", "URadiot2", kSettingRehabilitation,
+    "URenal"};
+// The palliative tables' answer for "no palliative HRG".
+inline constexpr std::string_view kHrgNoPalliativeCare = "UZ99";
 
 // Outpatient searches count every procedure code, the dominant one included.
 inline constexpr bool kOutpatientExcludeDgvp = false;
 
-// The day count that multiplies an unbundled HRG: the item's value when the
-// record has it, non-empty and other than "0"; "1" otherwise. Looks the item
-// up without creating it.
-std::string UnbundledDayCount(const DataRecord& record, std::string_view countItem);
-
-// Appends "hrg*days" to the record's "UnbundledHRG".
+// Appends "hrg*days" to the record's "UnbundledHRG": the form of an unbundled
+// HRG counted in days (rehabilitation, palliative care).
 void AppendCountedHrg(DataRecord& record, std::string_view hrg, std::string_view days);
 
 }  // namespace hrg

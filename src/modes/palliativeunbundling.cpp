@@ -10,9 +10,6 @@ namespace {
 
 constexpr std::string_view kSettingPalliative = "USPC2";
 constexpr std::string_view kKindTreatmentFunction = "TRETSPEF";
-constexpr std::string_view kItemPalliativeDays = "SPCDAYS";
-// The palliative table's answer for "no palliative HRG".
-constexpr std::string_view kHrgNoPalliativeCare = "UZ99";
 
 }  // namespace
 
@@ -33,7 +30,7 @@ bool PalliativeUnbundling::Init(const QualifierLists& qualifiers, const Referenc
 
 void PalliativeUnbundling::Apply(Episode& episode) const {
   if (!ready()) return;
-  const std::string days = UnbundledDayCount(episode, kItemPalliativeDays);
+  const std::string days = UnbundledDayCount(episode, kItemSpcDays);
   const TriggerGroupList* groups = FindTextPtr(*palliativeTriggers_, episode.item(kItemTretspef));
   if (!groups) return;
   TriggerMatch match;

@@ -9,9 +9,7 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kSettingEm = "EM";
 constexpr std::string_view kKindPatientGroup = "AEPatGroup";
-constexpr std::string_view kItemPatientGroup = "AEPatGroup";
 
 }  // namespace
 

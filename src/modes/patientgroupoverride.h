@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/triggers.h"
@@ -7,6 +9,10 @@
 namespace hrg {
 
 class ReferenceData;
+
+// The emergency medicine trigger setting, and the patient group item.
+inline constexpr std::string_view kSettingEm = "EM";
+inline constexpr std::string_view kItemPatientGroup = "AEPatGroup";
 
 // Lets the emergency medicine patient group ("AEPatGroup") replace an HRG that
 // the combination search found. Holds pointers to the owner's qualifier lists

@@ -49,10 +49,10 @@ void LimitThirteen(Episode& day, int& daysKeepingThirteen) {
 }
 
 void AdjustDischargeMethod(Episode& day) {
-  std::string& method = day.item(kItemDisMeth);
-  if (method != kDischargeMethodDied) return;
+  std::string* method = day.findItem(kItemDisMeth);
+  if (!method || *method != kDischargeMethodDied) return;
   if (day.item(kItemDisDate) != day.item(kItemCcDate)) {
-    method = std::string(kDischargeMethodNotApplicable);
+    *method = std::string(kDischargeMethodNotApplicable);
   }
 }
 
@@ -78,14 +78,10 @@ bool PCCProcessor::Init(const ReferenceData& data) {
   if (!BuildQualifierLists(qualifiers_, data)) return false;
   if (!activityGrouping_.Init(qualifiers_, data)) return false;
 
-  // Rebuilt, not appended: Init runs at every preparation.
-  inputSpellFields_.clear();
-  outputSpellFields_.clear();
-  inputEpisodeFields_ = {std::string(kItemProcodet),  std::string(kItemCcDate),
-                         std::string(kItemDisDate),   std::string(kItemDisMeth),
-                         std::string(kItemPccCcuf),   std::string(kItemCcac),
-                         std::string(kItemProcedure), std::string(kItemDiagnosis)};
-  outputEpisodeFields_ = {std::string(kItemHrg)};
+  SetFieldLists(
+      {.inputEpisode = ToFieldList({kItemProcodet, kItemCcDate, kItemDisDate, kItemDisMeth,
+                                    kItemPccCcuf, kItemCcac, kItemProcedure, kItemDiagnosis}),
+       .outputEpisode = ToFieldList({kItemHrg})});
   ready_ = true;
   return true;
 }
@@ -101,11 +97,7 @@ bool PCCProcessor::PrepareDay(Episode& day) const {
 bool PCCProcessor::Process(Spell& spell) const {
   // Without a successful Init the tables are not bound: say so rather than
   // group with nothing.
-  if (!ready_) {
-    spell.success = false;
-    spell.addError(ErrorEntry::FreeText(kFieldPlugin, kNotInitialised, kSectionEpisode));
-    return false;
-  }
+  if (!ready_) return FailNotInitialised(spell, kNotInitialised);
   if (spell.episodes.empty()) {
     spell.success = true;
     return true;
@@ -122,12 +114,7 @@ bool PCCProcessor::Process(Spell& spell) const {
     AdjustDischargeMethod(day);
     if (valid) activityGrouping_.Apply(day, runs);
 
-    if (day.errors.empty()) {
-      day.success = true;
-    } else {
-      day.item(kItemHrg) = std::string(kHrgNotGrouped);
-      allDaysSucceeded = false;
-    }
+    if (!SettleEpisode(day)) allDaysSucceeded = false;
   }
   spell.success = allDaysSucceeded;
   return true;

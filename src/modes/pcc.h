@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "modes/criticalcareactivitygrouping.h"
-#include "plugin/imodeprocessor.h"
+#include "modes/modeprocessorbase.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 
@@ -17,9 +17,11 @@ class Episode;
 // "XB06Z" days on "52" or "53" are regrouped as "57" or "58".
 //
 // Init binds the mode to the reference data (pointers valid until the next
-// ReferenceData::Load); Process is const and keeps every per-request value,
+// ReferenceData::Load). Until an Init has succeeded, Process groups nothing:
+// it files the free-text error "PCC Processor has not been initialised" on the
+// spell and returns false. Process is const and keeps every per-request value,
 // the spell-scoped counters included, on its own stack.
-class PCCProcessor : public IModeProcessor {
+class PCCProcessor : public ModeProcessorBase {
  public:
   PCCProcessor();
   ~PCCProcessor() override;
@@ -31,10 +33,6 @@ class PCCProcessor : public IModeProcessor {
   const char* GetDescription() const override { return "Paediatric Critical Care (PCC)"; }
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
-  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
   int GetMaxEpisodes() const override { return 99; }
   bool GetHideSpellOutput() const override { return true; }
 
@@ -46,10 +44,6 @@ class PCCProcessor : public IModeProcessor {
   QualifierLists qualifiers_;
   CriticalCareActivityGrouping activityGrouping_;
   bool ready_ = false;  // the last Init bound everything
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace hrg

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/findtrigger.h"
+#include "engine/procedurecodingerror.h"
 #include "modes/outpatientitems.h"
 #include "records/errorcatalogue.h"
 #include "records/text.h"
@@ -10,19 +11,9 @@
 namespace hrg {
 namespace {
 
-// Searched in this order; each is the name of a setting of the trigger table.
-constexpr std::string_view kCategoryNames[] = {"Uassess",  "UChem1",   "UChem2", "UDrugs", "URad",
-                                               "URadiot1", "URadiot2", "Urehab", "URenal"};
-constexpr std::string_view kCategoryRehabilitation = "Urehab";
-constexpr std::string_view kItemRehabilitationDays = "REHABILITATIONDAYS";
-constexpr std::string_view kErrorInvalidProcedure = "UZ05";
-constexpr std::string_view kErrorPoorlyCodedProcedure = "UZ06";
-
 void ReportUnbundlingError(Episode& episode, const TriggerEntry& entry, std::string_view code,
                            size_t position) {
-  int messageId = kMsgEmpty;
-  if (entry.hrgError == kErrorInvalidProcedure) messageId = kMsgUz05InvalidProcedure;
-  if (entry.hrgError == kErrorPoorlyCodedProcedure) messageId = kMsgUz06PoorlyCodedProcedure;
+  const int messageId = ProcedureCodingError(entry.hrgError);
   if (messageId == kMsgEmpty) return;
   episode.addError(ErrorEntry::AtPosition(kItemProcedure, code, static_cast<long long>(position),
                                           messageId, kSectionEpisode));
@@ -42,7 +33,7 @@ bool ProcedureUnbundling::Init(const QualifierLists& qualifiers,
   Reset();
   qualifiers_ = &qualifiers;
   codeDeleteLogic_ = &codeDeleteLogic;
-  for (std::string_view name : kCategoryNames) {
+  for (std::string_view name : kUnbundlingCategories) {
     const TriggerValueMap* values = data.findTriggerKind(name, kKindOpcs);
     if (!values) {
       categories_.clear();
@@ -65,11 +56,11 @@ bool ProcedureUnbundling::UnbundleCode(Episode& episode, StringList& procedures,
       continue;
     }
     const TriggerEntry& entry = *match.entry;
-    const bool grouped = entry.hrg != kHrgNotGrouped;
+    const bool grouped = entry.hrg != kUngroupedHrg;
     if (!grouped) {
       ReportUnbundlingError(episode, entry, code, position);
       episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);
-    } else if (category.name == kCategoryRehabilitation) {
+    } else if (category.name == kSettingRehabilitation) {
       AppendCountedHrg(episode, entry.hrg, UnbundledDayCount(episode, kItemRehabilitationDays));
     } else {
       episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);

@@ -26,7 +26,6 @@ constexpr std::string_view kItemVirusArray = "RenalBBV";
 
 constexpr std::string_view kListVirus = "RenalBBV";
 constexpr std::string_view kRenalError = "UZ14";
-constexpr char kChapterU = 'U';
 
 // The system's own text, spelling included.
 constexpr std::string_view kNotInitialised = "Renal Processor has not been initalised";
@@ -62,14 +61,10 @@ bool RenalProcessor::Init(const ReferenceData& data) {
   if (!modalities) return false;
   modalityTable_ = modalities;
 
-  // Rebuilt, not appended: Init runs at every preparation.
-  inputSpellFields_.clear();
-  outputSpellFields_.clear();
-  inputEpisodeFields_ = {std::string(kItemModality),   std::string(kItemSite),
-                         std::string(kItemAccess),     std::string(kItemHepatitisB),
-                         std::string(kItemHepatitisC), std::string(kItemHiv),
-                         std::string(kItemAge)};
-  outputEpisodeFields_ = {std::string(kItemHrg)};
+  SetFieldLists(
+      {.inputEpisode = ToFieldList({kItemModality, kItemSite, kItemAccess, kItemHepatitisB,
+                                    kItemHepatitisC, kItemHiv, kItemAge}),
+       .outputEpisode = ToFieldList({kItemHrg})});
   return true;
 }
 
@@ -101,10 +96,7 @@ void RenalProcessor::GroupModality(Episode& episode, bool& grouped) const {
 
 bool RenalProcessor::Process(Spell& spell) const {
   spell.success = false;
-  if (!modalityTable_ || !validator_) {
-    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kNotInitialised, kSectionEpisode));
-    return false;
-  }
+  if (!modalityTable_ || !validator_) return FailNotInitialised(spell, kNotInitialised);
   // A spell without episodes is answered but not successful.
   if (spell.episodes.empty()) return true;
   bool allGrouped = true;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "plugin/imodeprocessor.h"
+#include "modes/modeprocessorbase.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 #include "refdata/triggers.h"
@@ -18,7 +18,7 @@ class Episode;
 // next ReferenceData::Load, and every Init drops them before binding anew.
 // Process is const, keeps its working state in the Spell and on its stack,
 // and may run on many threads at once.
-class RenalProcessor : public IModeProcessor {
+class RenalProcessor : public ModeProcessorBase {
  public:
   RenalProcessor() = default;
   // Owns its validator and binds into the reference data.
@@ -29,10 +29,6 @@ class RenalProcessor : public IModeProcessor {
   const char* GetDescription() const override { return "National Renal Dataset (NRD)"; }
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
-  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
   int GetMaxEpisodes() const override { return 1; }
   bool GetHideSpellOutput() const override { return true; }
 
@@ -44,11 +40,6 @@ class RenalProcessor : public IModeProcessor {
   const TriggerValueMap* modalityTable_ = nullptr;
   std::unique_ptr<EpisodeValidator> validator_;
   QualifierLists qualifiers_;
-
-  FieldList outputSpellFields_;
-  FieldList outputEpisodeFields_;
-  FieldList inputSpellFields_;
-  FieldList inputEpisodeFields_;
 };
 
 }  // namespace hrg

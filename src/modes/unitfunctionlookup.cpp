@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kSettingAcc = "ACC1";
 constexpr std::string_view kKindUnitFunction = "ACC_CCUF";
-constexpr std::string_view kItemUnitFunction = "ACC_CCUF";
 constexpr std::string_view kAccGroupingError = "UZ13";
 
 }  // namespace

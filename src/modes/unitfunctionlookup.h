@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/triggers.h"
@@ -7,6 +9,9 @@
 namespace hrg {
 
 class ReferenceData;
+
+// The adult critical care unit function item.
+inline constexpr std::string_view kItemUnitFunction = "ACC_CCUF";
 
 // Derives the adult critical care HRG from the unit function ("ACC_CCUF")
 // with the trigger values of setting "ACC1", kind "ACC_CCUF". Holds pointers

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hrg {
@@ -10,6 +11,11 @@ class Spell;
 class ReferenceData;
 
 using FieldList = std::vector<std::string>;
+
+// Field of the errors that concern the grouping itself rather than an item:
+// an unknown mode, a failed mode, or a mode asked to group before it was
+// bound to reference data.
+inline constexpr std::string_view kPluginErrorField = "PLUGIN";
 
 // One grouping mode (care setting). The Processor holds one object of each
 // mode, registers it by GetName at preparation, calls Init at every

@@ -96,4 +96,10 @@ void WriteJsonString(Writer& writer, std::string_view text) {
   writer.String(JsonText(text), JsonLength(text));
 }
 
+template <typename Writer>
+void WriteJsonStringMember(Writer& writer, std::string_view name, std::string_view text) {
+  WriteJsonKey(writer, name);
+  WriteJsonString(writer, text);
+}
+
 }  // namespace hrg

@@ -1,6 +1,7 @@
 #include "plugin/processor.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "plugin/preparation.h"
@@ -8,6 +9,11 @@
 #include "plugin/schema.h"
 
 namespace hrg {
+
+Processor::Processor() {
+  const char* key = std::getenv(kTableKeyVariable);
+  if (key != nullptr && *key != '\0') referenceData_.tableKey = key;
+}
 
 int Processor::Process(int, const char* request, char* buffer, uint64_t length) {
   return ProcessRequest(registry_, request, buffer, length);

@@ -20,7 +20,11 @@ namespace hrg {
 // many threads at once.
 class Processor : public IProcessor {
  public:
-  Processor() = default;
+  // The table key is a setting of the host: the environment variable
+  // HRG_TABLE_KEY, when set and non-empty, replaces the default key for every
+  // preparation of this process. A C++ host may also set
+  // referenceData().tableKey before preparing.
+  Processor();
   // The registry points at this object's own members.
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;

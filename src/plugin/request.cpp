@@ -13,7 +13,6 @@ namespace hrg {
 namespace {
 
 constexpr uint64_t kMinimumCapacity = 256;
-constexpr std::string_view kPluginField = "PLUGIN";
 constexpr std::string_view kUnknownModeMessage =
     "Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL";
 constexpr std::string_view kInternalErrorMessage = "Internal grouping processor error";
@@ -39,7 +38,7 @@ bool RunMode(const IModeProcessor& mode, Spell& spell) {
 ResponseContent Group(const ModeRegistry& registry, const RequestHeader& header, Spell& spell) {
   const IModeProcessor* mode = FindMode(registry, header.group);
   if (mode == nullptr) {
-    spell.addError(ErrorEntry::FreeText(kPluginField, kUnknownModeMessage, kSectionEpisode));
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kUnknownModeMessage, kSectionEpisode));
     return ResponseContent{};
   }
   ResponseContent content;
@@ -49,7 +48,7 @@ ResponseContent Group(const ModeRegistry& registry, const RequestHeader& header,
   content.extraEpisodeItems = &header.extraEpisodeItems;
   content.grouped = RunMode(*mode, spell);
   if (!content.grouped) {
-    spell.addError(ErrorEntry::FreeText(kPluginField, kInternalErrorMessage, kSectionEpisode));
+    spell.addError(ErrorEntry::FreeText(kPluginErrorField, kInternalErrorMessage, kSectionEpisode));
   }
   return content;
 }

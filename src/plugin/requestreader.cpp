@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "plugin/protocolnames.h"
+
 namespace hrg {
 namespace {
 
@@ -10,7 +12,6 @@ constexpr const char* kMaxErrorsMember = "MaxErrors";
 constexpr const char* kSpellMember = "Spell";
 constexpr const char* kExtraSpellItemsMember = "ExtraSpellItems";
 constexpr const char* kExtraEpisodeItemsMember = "ExtraEpisodeItems";
-constexpr std::string_view kEpisodesPrefix = "Episodes";
 
 // The text of a JSON string up to its first NUL: member names and values are
 // NUL-terminated texts, so an escaped NUL ends them.
@@ -87,7 +88,7 @@ void FillSpell(Spell& spell, const JsonValue& object) {
   if (!object.IsObject()) return;
   for (const auto& member : object.GetObject()) {
     const std::string_view name = TextOf(member.name);
-    if (!name.starts_with(kEpisodesPrefix)) {
+    if (!name.starts_with(kEpisodesMember)) {
       FillItem(spell, name, member.value);
     } else if (member.value.IsArray()) {
       AppendEpisodes(spell, member.value);

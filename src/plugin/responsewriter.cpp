@@ -1,5 +1,6 @@
 #include "plugin/responsewriter.h"
 
+#include "plugin/protocolnames.h"
 #include "records/errorcatalogue.h"
 #include "records/fieldcatalogue.h"
 
@@ -7,33 +8,22 @@ namespace hrg {
 namespace {
 
 constexpr std::string_view kSuccessMember = "Success";
-constexpr std::string_view kErrorsMember = "Errors";
-constexpr std::string_view kEpisodesMember = "Episodes";
-constexpr std::string_view kIdItem = "Id";
 constexpr std::string_view kFieldMember = "Field";
 constexpr std::string_view kMessageMember = "Message";
 constexpr std::string_view kValueMember = "Value";
 constexpr std::string_view kIndexMember = "Index";
 constexpr std::string_view kSectionMember = "Section";
 
-void WriteKey(ResponseWriter& writer, std::string_view name) { WriteJsonKey(writer, name); }
-
-void WriteString(ResponseWriter& writer, std::string_view text) { WriteJsonString(writer, text); }
-
-void WriteStringMember(ResponseWriter& writer, std::string_view name, std::string_view text) {
-  WriteKey(writer, name);
-  WriteString(writer, text);
-}
-
 void WriteError(ResponseWriter& writer, const ErrorEntry& error, std::string_view section) {
   const bool freeText = error.messageId == kMsgFreeText;
   writer.StartObject();
-  WriteStringMember(writer, kFieldMember, error.field);
-  WriteStringMember(writer, kMessageMember, freeText ? error.value : MessageText(error.messageId));
-  WriteStringMember(writer, kValueMember, freeText ? MessageText(kMsgEmpty) : error.value);
-  WriteStringMember(writer, kIndexMember, freeText ? std::string_view() : error.index);
+  WriteJsonStringMember(writer, kFieldMember, error.field);
+  WriteJsonStringMember(writer, kMessageMember,
+                        freeText ? error.value : MessageText(error.messageId));
+  WriteJsonStringMember(writer, kValueMember, freeText ? MessageText(kMsgEmpty) : error.value);
+  WriteJsonStringMember(writer, kIndexMember, freeText ? std::string_view() : error.index);
   const std::string_view filedAgainst = SectionName(error.section);
-  if (filedAgainst != section) WriteStringMember(writer, kSectionMember, filedAgainst);
+  if (filedAgainst != section) WriteJsonStringMember(writer, kSectionMember, filedAgainst);
   writer.EndObject();
 }
 
@@ -41,7 +31,7 @@ void WriteError(ResponseWriter& writer, const ErrorEntry& error, std::string_vie
 // being written, so that errors filed against the other level carry "Section".
 void WriteErrors(ResponseWriter& writer, const DataRecord& record, int section) {
   if (record.errors.empty()) return;
-  WriteKey(writer, kErrorsMember);
+  WriteJsonKey(writer, kErrorsMember);
   writer.StartArray();
   for (const ErrorEntry& error : record.errors) WriteError(writer, error, SectionName(section));
   writer.EndArray();
@@ -52,20 +42,20 @@ void WriteItems(ResponseWriter& writer, const DataRecord& record, const StringLi
 }
 
 void WriteSuccess(ResponseWriter& writer, const DataRecord& record) {
-  WriteKey(writer, kSuccessMember);
+  WriteJsonKey(writer, kSuccessMember);
   writer.Bool(record.success);
 }
 
 void WriteSpellOutput(ResponseWriter& writer, const Spell& spell, const ResponseContent& content) {
   if (!content.grouped || spell.outputRecord == nullptr) return;
-  WriteItem(writer, spell, kIdItem);
+  WriteItem(writer, spell, kIdMember);
   WriteItems(writer, *spell.outputRecord, *content.outputSpellFields);
   WriteItems(writer, *spell.outputRecord, *content.extraSpellItems);
 }
 
 void WriteEpisode(ResponseWriter& writer, const Episode& episode, const ResponseContent& content) {
   writer.StartObject();
-  WriteItem(writer, episode, kIdItem);
+  WriteItem(writer, episode, kIdMember);
   WriteSuccess(writer, episode);
   WriteErrors(writer, episode, kSectionEpisode);
   if (content.grouped) {
@@ -80,13 +70,14 @@ void WriteEpisode(ResponseWriter& writer, const Episode& episode, const Response
 void WriteItem(ResponseWriter& writer, const DataRecord& record, std::string_view name) {
   switch (FieldTypeOf(name)) {
     case FieldType::String:
-      if (const std::string* value = record.findItem(name)) WriteStringMember(writer, name, *value);
+      if (const std::string* value = record.findItem(name))
+        WriteJsonStringMember(writer, name, *value);
       return;
     case FieldType::StringArray:
       if (const StringList* list = record.findArrayItem(name)) {
-        WriteKey(writer, name);
+        WriteJsonKey(writer, name);
         writer.StartArray();
-        for (const std::string& element : *list) WriteString(writer, element);
+        for (const std::string& element : *list) WriteJsonString(writer, element);
         writer.EndArray();
       }
       return;
@@ -100,7 +91,7 @@ void WriteResponseMembers(ResponseWriter& writer, const Spell& spell,
   WriteSuccess(writer, spell);
   WriteErrors(writer, spell, kSectionSpell);
   WriteSpellOutput(writer, spell, content);
-  WriteKey(writer, kEpisodesMember);
+  WriteJsonKey(writer, kEpisodesMember);
   writer.StartArray();
   for (const Episode& episode : spell.episodes) WriteEpisode(writer, episode, content);
   writer.EndArray();

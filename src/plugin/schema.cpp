@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "plugin/json.h"
+#include "plugin/protocolnames.h"
 #include "plugin/responsebuffer.h"
 #include "records/fieldcatalogue.h"
 
@@ -31,23 +32,12 @@ constexpr std::string_view kModesMember = "Modes";
 
 constexpr std::string_view kSchemaFormat = "SpellEpisode";
 constexpr std::string_view kSchemaVersion = "1.4";
-constexpr std::string_view kIdField = "Id";
-constexpr std::string_view kErrorsField = "Errors";
 constexpr std::string_view kStringType = "string";
 constexpr std::string_view kStringArrayType = "stringarray";
 constexpr std::string_view kUnknownType = "default";
 constexpr std::string_view kErrorArrayType = "errorarray";
 constexpr std::string_view kRequiredAttribute = "required";
 constexpr std::string_view kTrueValue = "true";
-
-void WriteText(SchemaWriter& writer, std::string_view text) { WriteJsonString(writer, text); }
-
-void WriteKey(SchemaWriter& writer, std::string_view name) { WriteJsonKey(writer, name); }
-
-void WriteTextMember(SchemaWriter& writer, std::string_view name, std::string_view text) {
-  WriteKey(writer, name);
-  WriteText(writer, text);
-}
 
 std::string_view TypeName(std::string_view field) {
   switch (FieldTypeOf(field)) {
@@ -65,7 +55,7 @@ void WriteAttributes(SchemaWriter& writer, std::string_view mode, std::string_vi
   const FieldAttributeList* attributes = FieldAttributesFor(mode, field);
   if (attributes == nullptr) return;
   for (const FieldAttribute& attribute : *attributes) {
-    WriteTextMember(writer, attribute.name, attribute.value);
+    WriteJsonStringMember(writer, attribute.name, attribute.value);
   }
 }
 
@@ -73,24 +63,24 @@ void WriteAttributes(SchemaWriter& writer, std::string_view mode, std::string_vi
 // attributes and closes it.
 void StartField(SchemaWriter& writer, std::string_view name, std::string_view type) {
   writer.StartObject();
-  WriteTextMember(writer, kNameMember, name);
-  WriteTextMember(writer, kTypeMember, type);
+  WriteJsonStringMember(writer, kNameMember, name);
+  WriteJsonStringMember(writer, kTypeMember, type);
 }
 
 void WriteInputSpellFields(SchemaWriter& writer, std::string_view mode) {
-  WriteKey(writer, kInputSpellFieldsMember);
+  WriteJsonKey(writer, kInputSpellFieldsMember);
   writer.StartArray();
-  StartField(writer, kIdField, kStringType);
-  WriteAttributes(writer, mode, kIdField);
+  StartField(writer, kIdMember, kStringType);
+  WriteAttributes(writer, mode, kIdMember);
   writer.EndObject();
   writer.EndArray();
 }
 
 void WriteInputEpisodeFields(SchemaWriter& writer, std::string_view mode, const FieldList& fields) {
-  WriteKey(writer, kInputEpisodeFieldsMember);
+  WriteJsonKey(writer, kInputEpisodeFieldsMember);
   writer.StartArray();
-  StartField(writer, kIdField, kStringType);
-  WriteTextMember(writer, kRequiredAttribute, kTrueValue);
+  StartField(writer, kIdMember, kStringType);
+  WriteJsonStringMember(writer, kRequiredAttribute, kTrueValue);
   writer.EndObject();
   for (const std::string& field : fields) {
     StartField(writer, field, TypeName(field));
@@ -101,11 +91,11 @@ void WriteInputEpisodeFields(SchemaWriter& writer, std::string_view mode, const 
 }
 
 void WriteOutputFields(SchemaWriter& writer, std::string_view member, const FieldList& fields) {
-  WriteKey(writer, member);
+  WriteJsonKey(writer, member);
   writer.StartArray();
-  StartField(writer, kIdField, kStringType);
+  StartField(writer, kIdMember, kStringType);
   writer.EndObject();
-  StartField(writer, kErrorsField, kErrorArrayType);
+  StartField(writer, kErrorsMember, kErrorArrayType);
   writer.EndObject();
   for (const std::string& field : fields) {
     StartField(writer, field, TypeName(field));
@@ -117,11 +107,11 @@ void WriteOutputFields(SchemaWriter& writer, std::string_view member, const Fiel
 void WriteMode(SchemaWriter& writer, const IModeProcessor& mode) {
   const std::string_view name = mode.GetName();
   writer.StartObject();
-  WriteTextMember(writer, kNameMember, name);
-  WriteTextMember(writer, kDescriptionMember, mode.GetDescription());
-  WriteKey(writer, kMaxEpisodesMember);
+  WriteJsonStringMember(writer, kNameMember, name);
+  WriteJsonStringMember(writer, kDescriptionMember, mode.GetDescription());
+  WriteJsonKey(writer, kMaxEpisodesMember);
   writer.Int(mode.GetMaxEpisodes());
-  WriteKey(writer, kHideSpellOutputMember);
+  WriteJsonKey(writer, kHideSpellOutputMember);
   writer.Bool(mode.GetHideSpellOutput());
   // The modes' input spell lists are not published: "Id" is the only one.
   WriteInputSpellFields(writer, name);
@@ -135,14 +125,14 @@ int WriteDocument(const ModeRegistry& registry, char* buffer, uint64_t capacity)
   ResponseBuffer output(buffer, capacity);
   SchemaWriter writer(output);
   writer.StartObject();
-  WriteKey(writer, kSchemaHeaderMember);
+  WriteJsonKey(writer, kSchemaHeaderMember);
   writer.StartObject();
-  WriteTextMember(writer, kFormatMember, kSchemaFormat);
-  WriteTextMember(writer, kVersionMember, kSchemaVersion);
+  WriteJsonStringMember(writer, kFormatMember, kSchemaFormat);
+  WriteJsonStringMember(writer, kVersionMember, kSchemaVersion);
   writer.EndObject();
-  WriteKey(writer, kSpellEpisodeMember);
+  WriteJsonKey(writer, kSpellEpisodeMember);
   writer.StartObject();
-  WriteKey(writer, kModesMember);
+  WriteJsonKey(writer, kModesMember);
   writer.StartArray();
   for (std::string_view name : kModeOrder) {
     const auto found = registry.find(std::string(name));

@@ -10,6 +10,7 @@
 #include "records/fieldcatalogue.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
+#include "refdata/ruleevaluation.h"
 #include "refdata/tablefilereader.h"
 
 namespace hrg {
@@ -17,20 +18,7 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-// Type names in value order; the first that matches gives the type.
-constexpr std::array<std::string_view, 10> kRuleTypeNames = {"DataItemInList",
-                                                             "NestedDataItemInList",
-                                                             "DGVPInList",
-                                                             "NestedDGVPInList",
-                                                             "True",
-                                                             "SumListValues",
-                                                             "SumDistinctValues",
-                                                             "RelDataItemInList",
-                                                             "AllDataItemInList",
-                                                             "NextDataItemInList"};
-
 constexpr std::string_view kNoList = "Default";
-constexpr std::string_view kDiagnosisItem = "Diagnosis";
 constexpr std::string_view kComplicationListMark = "_CC";
 constexpr std::string_view kComplicationSuffix = "CC";
 constexpr std::string_view kEpisodeDurationItem = "EpiDur";
@@ -91,6 +79,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
+// The first type name that matches gives the type.
 bool MatchRuleType(std::string_view text, RuleType& type) {
   std::string upper(text);
   ToUpperAscii(upper);

@@ -19,6 +19,9 @@ class LoadError : public std::runtime_error {
 
 inline constexpr std::string_view kDefaultTableKey = "PX_7719lanterns";
 
+// The environment variable through which a host may set the table key.
+inline constexpr const char* kTableKeyVariable = "HRG_TABLE_KEY";
+
 // Every table read from the six reference-data files.
 //
 // Pointers into the tables (rules into code lists, triggers and combinations

@@ -18,6 +18,9 @@ inline constexpr const char* kDgvp = "DGVP";
 // The procedure array; arrays whose name begins with it ("ProcedureOld") are
 // subject to the DGVP exclusion.
 inline constexpr const char* kProcedureItem = "Procedure";
+// The diagnosis array; the rule loader points rules on complication lists at
+// its "CC" companion.
+inline constexpr const char* kDiagnosisItem = "Diagnosis";
 // Suffix of the array kept from before codes were blanked ("ProcedureOld").
 inline constexpr const char* kOldItemSuffix = "Old";
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/fieldcatalogue.h"
@@ -24,6 +26,18 @@ enum class RuleType : int32_t {
   AllDataItemInList = 8,
   NextDataItemInList = 9,
 };
+
+// The names of the rule types as the rule file writes them, in value order.
+inline constexpr std::array<std::string_view, 10> kRuleTypeNames = {"DataItemInList",
+                                                                    "NestedDataItemInList",
+                                                                    "DGVPInList",
+                                                                    "NestedDGVPInList",
+                                                                    "True",
+                                                                    "SumListValues",
+                                                                    "SumDistinctValues",
+                                                                    "RelDataItemInList",
+                                                                    "AllDataItemInList",
+                                                                    "NextDataItemInList"};
 
 struct RuleDefinition {
   RuleType type = RuleType::True;

@@ -14,15 +14,7 @@ using testing::ErrorKeys;
 using testing::MakeEpisode;
 using Items = std::vector<std::pair<std::string, std::string>>;
 
-class ApcEpisodeTest : public testing::ApcModeTest {
- protected:
-  Episode& GroupOne(Spell& spell, Episode episode) {
-    std::vector<Episode> episodes;
-    episodes.push_back(std::move(episode));
-    Group(spell, std::move(episodes));
-    return spell.episodes.front();
-  }
-};
+using ApcEpisodeTest = testing::ApcModeTest;
 
 struct SourceCase {
   const char* name;

@@ -67,6 +67,14 @@ class ApcModeTest : public ::testing::Test {
     ASSERT_TRUE(apc.Process(spell));
   }
 
+  // Groups a spell of the one episode and returns that episode.
+  Episode& GroupOne(Spell& spell, Episode episode) {
+    std::vector<Episode> episodes;
+    episodes.push_back(std::move(episode));
+    Group(spell, std::move(episodes));
+    return spell.episodes.front();
+  }
+
   ReferenceData data;
   APCProcessor apc;
 };

@@ -53,6 +53,13 @@ TEST_F(ApcSpellTest, ProceduresJoinWithSeparatorAndOneBlankPerRun) {
   EXPECT_EQ(spell.item("GroupingMethodFlag"), "P");
   EXPECT_TRUE(spell.success);
   EXPECT_EQ(spell.outputRecord, &spell);
+
+  // Blanks before an episode's first code are a run too; a list of blanks
+  // only adds nothing.
+  Spell leading;
+  Group(leading, MakeEpisodes({{{"I219"}, {"", "", "H221"}}, {{"I219"}, {""}}}));
+  EXPECT_EQ(leading.arrayItem("Procedure"), (Strings{"", "H221", "|"}));
+  EXPECT_EQ(leading.procedureEpisodes, std::vector<Episode*>(3, &leading.episodes[0]));
 }
 
 TEST_F(ApcSpellTest, RequestSuppliedSpellProceduresAreDiscarded) {

@@ -14,15 +14,7 @@ using testing::ErrorKeys;
 using testing::MakeEpisode;
 using Strings = std::vector<std::string>;
 
-class ApcUnbundledTest : public testing::ApcModeTest {
- protected:
-  Episode& GroupOne(Spell& spell, Episode episode) {
-    std::vector<Episode> episodes;
-    episodes.push_back(std::move(episode));
-    Group(spell, std::move(episodes));
-    return spell.episodes.front();
-  }
-};
+using ApcUnbundledTest = testing::ApcModeTest;
 
 TEST_F(ApcUnbundledTest, ConsumedCodesNoLongerDriveTheProcedureHrg) {
   struct Case {

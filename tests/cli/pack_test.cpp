@@ -8,6 +8,7 @@
 
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
+#include "support/files.h"
 #include "support/tablefixture.h"
 
 namespace hrg {
@@ -15,8 +16,8 @@ namespace {
 
 using testing::TableFixtureDir;
 
-const char* const kPlainNames[] = {"ValidationLists.csv",      "Lists.csv",       "RuleDefs.csv",
-                                   "TriggerAndRulesToHrg.csv", "Combination.csv", "Code.csv"};
+using testing::kPlainTableNames;
+using testing::ReadFile;
 
 // Runs the hrg tool with `arguments` (already shell-quoted where needed);
 // its exit code. Output goes to `log`.
@@ -26,11 +27,6 @@ int RunTool(const std::string& arguments, const std::string& log,
       environment + " \"" HRG_CLI_PATH "\" " + arguments + " >" + log + " 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
 }
 
 // The six plain tables of a small data set that loads without error.
@@ -43,7 +39,8 @@ void WritePlainTables(TableFixtureDir& dir) {
       "Code,Rule,Replacement\nA011,R,A012\n",
       "HRG6,x,UZ01Z,Not grouped\n",
   };
-  for (size_t i = 0; i < std::size(kPlainNames); ++i) dir.writeRaw(kPlainNames[i], texts[i]);
+  for (size_t i = 0; i < std::size(kPlainTableNames); ++i)
+    dir.writeRaw(kPlainTableNames[i], texts[i]);
 }
 
 TEST(PackCommandTest, PackAndUnpackRoundTrip) {
@@ -66,7 +63,7 @@ TEST(PackCommandTest, PackAndUnpackRoundTrip) {
 
   ASSERT_EQ(RunTool("unpack " + packed + " " + unpacked + " --key secret", log), 0)
       << ReadFile(log);
-  for (const char* name : kPlainNames) {
+  for (const char* name : kPlainTableNames) {
     EXPECT_EQ(ReadFile(unpacked + name), ReadFile(plain.path() + name)) << name;
   }
 }

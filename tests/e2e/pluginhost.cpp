@@ -3,12 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "support/files.h"
+
 namespace hrg::testing {
 
 void PluginHostTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "hrg-e2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  copyDirectory_ = pattern;
+  const std::string directory = MakeTempDirectory("hrg-e2e-");
+  ASSERT_FALSE(directory.empty());
+  copyDirectory_ = directory;
   const std::filesystem::path copy = copyDirectory_ / "libhrg-under-test.so";
   std::filesystem::copy_file(HRG_PLUGIN_PATH, copy);
   char error[512] = "";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "e2e/pluginhost.h"
 #include "refdata/loaders.h"
+#include "refdata/referencedata.h"
+#include "refdata/tablefilewriter.h"
 #include "support/tablefixture.h"
 
 namespace hrg::testing {
@@ -59,11 +62,11 @@ class PreparedPluginTest : public PluginHostTest {
   TableFixtureDir dangling_{DanglingTexts()};
 };
 
-// The result 1 also needs every mode's Init to find what it binds in the
-// fixture tables; the other tests compare against this first result.
+// These tables hold too little for the modes' Init, so preparation reports
+// failure; every mode is still registered and reachable.
 TEST_F(PreparedPluginTest, PreparationRegistersTheSevenModes) {
   ASSERT_EQ(SchemaModes(), std::vector<std::string>());
-  EXPECT_EQ(host_.Prepare(readable_.path().c_str()), 1);
+  EXPECT_EQ(host_.Prepare(readable_.path().c_str()), 0);
   EXPECT_EQ(SchemaModes(), allModes_);
   for (const std::string& mode : allModes_) EXPECT_TRUE(Dispatched(mode.c_str())) << mode;
   EXPECT_FALSE(Dispatched("RENAL"));
@@ -112,6 +115,39 @@ TEST_F(PreparedPluginTest, PrepareLetsTheLoadErrorReachACppHost) {
     EXPECT_STREQ(error.what(), kMissingListMessage);
   }
   EXPECT_EQ(SchemaModes(), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace hrg::testing
+
+namespace hrg::testing {
+namespace {
+
+// The packed sample data of the build, with which every mode initialises.
+const std::string kSampleData = std::string(HRG_BINARY_DIR) + "/data/sample/";
+
+class TableKeySettingTest : public PluginHostTest {
+ protected:
+  void TearDown() override {
+    unsetenv(kTableKeyVariable);
+    PluginHostTest::TearDown();
+  }
+};
+
+TEST_F(TableKeySettingTest, SampleDataPreparesEveryModeWithTheDefaultKey) {
+  unsetenv(kTableKeyVariable);
+  EXPECT_EQ(host_.Prepare(kSampleData.c_str()), 1);
+}
+
+TEST_F(TableKeySettingTest, HostSetsTheKeyThroughTheEnvironment) {
+  const std::string key = "another key";
+  const std::string packed = copyDirectory_.string() + "/packed/";
+  ASSERT_EQ(PackDirectory(std::string(HRG_SOURCE_DIR) + "/data/sample", packed, key), "");
+  setenv(kTableKeyVariable, key.c_str(), 1);
+  EXPECT_EQ(host_.Prepare(packed.c_str()), 1);
+  // Files enciphered with the default key read as garbage under another key:
+  // the modes then find nothing they need.
+  EXPECT_EQ(host_.Prepare(kSampleData.c_str()), 0);
 }
 
 }  // namespace

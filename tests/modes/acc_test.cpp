@@ -11,10 +11,10 @@ namespace hrg {
 namespace {
 
 using testing::AddModesFixtureA;
+using testing::BuildEpisode;
 using testing::DescribeErrors;
 using testing::ItemText;
 using testing::JoinArray;
-using testing::MakeEpisode;
 
 class ACCProcessorTest : public ::testing::Test {
  protected:
@@ -45,19 +45,20 @@ struct GroupingCase {
 
 TEST_F(ACCProcessorTest, GroupsThePeriodByItsUnitFunction) {
   const GroupingCase cases[] = {
-      {"plain unit function", MakeEpisode({{"ACC_CCUF", "01"}}), "XC07Z", ""},
+      {"plain unit function", BuildEpisode({{"ACC_CCUF", "01"}}), "XC07Z", ""},
       {"rule reads ARSD as the fourth day element",
-       MakeEpisode({{"ACC_CCUF", "02"}, {"ARSD", "1"}}), "XC01Z", ""},
+       BuildEpisode({{"ACC_CCUF", "02"}, {"ARSD", "1"}}), "XC01Z", ""},
       {"BRSD is the third element, not the fourth",
-       MakeEpisode({{"ACC_CCUF", "02"}, {"BRSD", "1"}}), "XC06Z", ""},
+       BuildEpisode({{"ACC_CCUF", "02"}, {"BRSD", "1"}}), "XC06Z", ""},
       {"dominant procedure is passed over",
-       MakeEpisode({{"ACC_CCUF", "05"}, {"DGVP", "X991"}}, {{"Procedure", {"X991"}}}), "XC06Z", ""},
-      {"entry with UZ13", MakeEpisode({{"ACC_CCUF", "03"}}), "UZ01Z", "ACC_CCUF|03||16|0"},
-      {"unit function missing", MakeEpisode({}), "UZ01Z", "ACC_CCUF|||2|0"},
-      {"unit function not in its list", MakeEpisode({{"ACC_CCUF", "09"}}), "UZ01Z",
+       BuildEpisode({{"ACC_CCUF", "05"}, {"DGVP", "X991"}}, {{"Procedure", {"X991"}}}), "XC06Z",
+       ""},
+      {"entry with UZ13", BuildEpisode({{"ACC_CCUF", "03"}}), "UZ01Z", "ACC_CCUF|03||16|0"},
+      {"unit function missing", BuildEpisode({}), "UZ01Z", "ACC_CCUF|||2|0"},
+      {"unit function not in its list", BuildEpisode({{"ACC_CCUF", "09"}}), "UZ01Z",
        "ACC_CCUF|09||3|0"},
-      {"valid unit function without a trigger", MakeEpisode({{"ACC_CCUF", "04"}}), "<absent>", ""},
-      {"day count not in its list", MakeEpisode({{"ACC_CCUF", "01"}, {"LSD", "x"}}), "UZ01Z",
+      {"valid unit function without a trigger", BuildEpisode({{"ACC_CCUF", "04"}}), "<absent>", ""},
+      {"day count not in its list", BuildEpisode({{"ACC_CCUF", "01"}, {"LSD", "x"}}), "UZ01Z",
        "LSD|x||3|0"},
   };
   for (const GroupingCase& row : cases) {
@@ -76,8 +77,8 @@ struct DayCase {
   const char* flag;
 };
 
-Episode Period(const char* start, const char* discharge, testing::ItemList counts = {}) {
-  Episode episode = MakeEpisode(counts);
+Episode Period(const char* start, const char* discharge, testing::RecordItems counts = {}) {
+  Episode episode = BuildEpisode(counts);
   episode.item("ACC_CCUF") = "01";
   if (start) episode.item("CC_Start_Date") = start;
   if (discharge) episode.item("CC_Discharge_Date") = discharge;
@@ -137,13 +138,13 @@ TEST_F(ACCProcessorTest, RepairsInvalidSummedCountsToZero) {
 }
 
 TEST_F(ACCProcessorTest, DayArrayFollowsTheFixedLayoutAndIsAppended) {
-  Episode input = MakeEpisode({{"ACC_CCUF", "01"},
-                               {"BCSD", "1"},
-                               {"BRSD", "2"},
-                               {"RSD", "3"},
-                               {"LSD", "4"},
-                               {"CCL3D", "5"}},
-                              {{"ACCDays", {"earlier"}}});
+  Episode input = BuildEpisode({{"ACC_CCUF", "01"},
+                                {"BCSD", "1"},
+                                {"BRSD", "2"},
+                                {"RSD", "3"},
+                                {"LSD", "4"},
+                                {"CCL3D", "5"}},
+                               {{"ACCDays", {"earlier"}}});
   const Episode episode = ProcessOne(input);
   EXPECT_EQ(JoinArray(episode, "ACCDays"), "earlier,1,,2,,3,,,4,,5");
   // Building the array creates none of the missing counts; the day check
@@ -161,8 +162,8 @@ TEST_F(ACCProcessorTest, SpellSucceedsOnlyWhenEveryEpisodeDoes) {
   EXPECT_TRUE(empty.success);
 
   Spell spell;
-  spell.episodes.push_back(MakeEpisode({{"ACC_CCUF", "01"}}));
-  spell.episodes.push_back(MakeEpisode({{"ACC_CCUF", "03"}}));
+  spell.episodes.push_back(BuildEpisode({{"ACC_CCUF", "01"}}));
+  spell.episodes.push_back(BuildEpisode({{"ACC_CCUF", "03"}}));
   EXPECT_TRUE(mode_.Process(spell));
   EXPECT_TRUE(spell.episodes[0].success);
   EXPECT_FALSE(spell.episodes[1].success);

@@ -12,10 +12,10 @@ namespace hrg {
 namespace {
 
 using testing::AddModesFixtureA;
+using testing::BuildEpisode;
 using testing::DescribeErrors;
 using testing::ItemText;
 using testing::JoinArray;
-using testing::MakeEpisode;
 
 class EMProcessorTest : public ::testing::Test {
  protected:
@@ -41,52 +41,52 @@ struct GroupingCase {
 
 TEST_F(EMProcessorTest, GroupsEachAttendanceFromItsLowestPair) {
   const GroupingCase cases[] = {
-      {"one pair", MakeEpisode({{"Age", "25"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}), "VB03Z",
+      {"one pair", BuildEpisode({{"Age", "25"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}), "VB03Z",
        "01", "01", "", "01", "01"},
       {"first holding entry of the group",
-       MakeEpisode({{"Age", "5"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}), "VB01Z", "01", "01",
+       BuildEpisode({{"Age", "5"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}), "VB01Z", "01", "01",
        "", "01", "01"},
-      {"no treatment pairs with 99", MakeEpisode({{"Age", "25"}}, {{"Invest", {"01"}}}), "VB09Z",
+      {"no treatment pairs with 99", BuildEpisode({{"Age", "25"}}, {{"Invest", {"01"}}}), "VB09Z",
        "01", "99", "", "01", "99"},
-      {"no investigation pairs 24", MakeEpisode({{"Age", "25"}}, {{"Treat", {"02"}}}), "VB07Z",
+      {"no investigation pairs 24", BuildEpisode({{"Age", "25"}}, {{"Treat", {"02"}}}), "VB07Z",
        "24", "02", "", "24", "02"},
       {"later pair gives the smaller HRG",
-       MakeEpisode({{"Age", "25"}}, {{"Invest", {"01", "02"}}, {"Treat", {"01", "02"}}}), "VB02Z",
+       BuildEpisode({{"Age", "25"}}, {{"Invest", {"01", "02"}}, {"Treat", {"01", "02"}}}), "VB02Z",
        "02", "02", "", "01,02", "01,02"},
       {"equal HRG keeps the first pair",
-       MakeEpisode({{"Age", "25"}}, {{"Invest", {"02", "03"}}, {"Treat", {"02", "01"}}}), "VB02Z",
+       BuildEpisode({{"Age", "25"}}, {{"Invest", {"02", "03"}}, {"Treat", {"02", "01"}}}), "VB02Z",
        "02", "02", "", "02,03", "02,01"},
       {"gate holding without an entry passes to the next group",
-       MakeEpisode({{"Age", "25"}}, {{"Invest", {"03"}}, {"Treat", {"02"}}}), "VB06Z", "03", "02",
+       BuildEpisode({{"Age", "25"}}, {{"Invest", {"03"}}, {"Treat", {"02"}}}), "VB06Z", "03", "02",
        "", "03", "02"},
-      {"no group holds", MakeEpisode({{"Age", "5"}}, {{"Invest", {"03"}}, {"Treat", {"02"}}}),
+      {"no group holds", BuildEpisode({{"Age", "5"}}, {{"Invest", {"03"}}, {"Treat", {"02"}}}),
        "UZ01Z", "<absent>", "<absent>", "", "03", "02"},
       {"pair not in the table",
-       MakeEpisode({{"Age", "25"}}, {{"Invest", {"02"}}, {"Treat", {"01"}}}), "UZ01Z", "<absent>",
+       BuildEpisode({{"Age", "25"}}, {{"Invest", {"02"}}, {"Treat", {"01"}}}), "UZ01Z", "<absent>",
        "<absent>", "", "02", "01"},
-      {"neither investigation nor treatment", MakeEpisode({{"Age", "25"}}), "UZ01Z", "<absent>",
+      {"neither investigation nor treatment", BuildEpisode({{"Age", "25"}}), "UZ01Z", "<absent>",
        "<absent>", "Invest||0|2|0; Treat||0|2|0", "", ""},
-      {"empty lists count as none", MakeEpisode({{"Age", "25"}}, {{"Invest", {}}, {"Treat", {}}}),
+      {"empty lists count as none", BuildEpisode({{"Age", "25"}}, {{"Invest", {}}, {"Treat", {}}}),
        "UZ01Z", "<absent>", "<absent>", "Invest||0|2|0; Treat||0|2|0", "", ""},
-      {"age missing", MakeEpisode({}, {{"Invest", {"01"}}, {"Treat", {"01"}}}), "UZ01Z", "<absent>",
-       "<absent>", "Age|||2|0", "01", "01"},
+      {"age missing", BuildEpisode({}, {{"Invest", {"01"}}, {"Treat", {"01"}}}), "UZ01Z",
+       "<absent>", "<absent>", "Age|||2|0", "01", "01"},
       {"investigation not in its list",
-       MakeEpisode({{"Age", "25"}}, {{"Invest", {"01", "77"}}, {"Treat", {"01"}}}), "UZ01Z",
+       BuildEpisode({{"Age", "25"}}, {{"Invest", {"01", "77"}}, {"Treat", {"01"}}}), "UZ01Z",
        "<absent>", "<absent>", "Invest|77|1|3|0", "01,77", "01"},
       {"patient group not in its list",
-       MakeEpisode({{"Age", "25"}, {"AEPatGroup", "99"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
+       BuildEpisode({{"Age", "25"}, {"AEPatGroup", "99"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
        "UZ01Z", "<absent>", "<absent>", "AEPatGroup|99||3|0", "01", "01"},
       {"patient group overrides",
-       MakeEpisode({{"Age", "25"}, {"AEPatGroup", "10"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
+       BuildEpisode({{"Age", "25"}, {"AEPatGroup", "10"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
        "VB11Z", "01", "01", "", "01", "01"},
       {"patient group giving UZ01Z leaves the result",
-       MakeEpisode({{"Age", "25"}, {"AEPatGroup", "20"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
+       BuildEpisode({{"Age", "25"}, {"AEPatGroup", "20"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
        "VB03Z", "01", "01", "", "01", "01"},
       {"patient group without a holding entry",
-       MakeEpisode({{"Age", "25"}, {"AEPatGroup", "30"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
+       BuildEpisode({{"Age", "25"}, {"AEPatGroup", "30"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}),
        "VB03Z", "01", "01", "", "01", "01"},
       {"patient group never supplies a missing HRG",
-       MakeEpisode({{"Age", "25"}, {"AEPatGroup", "10"}}, {{"Invest", {"02"}}, {"Treat", {"01"}}}),
+       BuildEpisode({{"Age", "25"}, {"AEPatGroup", "10"}}, {{"Invest", {"02"}}, {"Treat", {"01"}}}),
        "UZ01Z", "<absent>", "<absent>", "", "02", "01"},
   };
   for (const GroupingCase& row : cases) {
@@ -114,8 +114,8 @@ TEST_F(EMProcessorTest, SpellSucceedsOnlyWhenEveryEpisodeDoes) {
   EXPECT_TRUE(empty.success);
 
   Spell spell;
-  spell.episodes.push_back(MakeEpisode({{"Age", "25"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}));
-  spell.episodes.push_back(MakeEpisode({{"Age", "25"}}));
+  spell.episodes.push_back(BuildEpisode({{"Age", "25"}}, {{"Invest", {"01"}}, {"Treat", {"01"}}}));
+  spell.episodes.push_back(BuildEpisode({{"Age", "25"}}));
   EXPECT_TRUE(mode_.Process(spell));
   EXPECT_TRUE(spell.episodes[0].success);
   EXPECT_FALSE(spell.episodes[1].success);

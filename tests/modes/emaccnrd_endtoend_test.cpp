@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
+#include "loadedplugin.h"
 #include "support/tablefixture.h"
 
 namespace hrg {
@@ -26,41 +26,12 @@ testing::TableTexts SmallTables() {
   return texts;
 }
 
-// The plug-in as a host sees it: loaded from its file, reached by name.
-class Plugin {
- public:
-  Plugin() : handle_(dlopen(HRG_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL)) {
-    if (!handle_) return;
-    prepare_ = reinterpret_cast<PrepareFunction>(dlsym(handle_, "CS_Prepare"));
-    process_ = reinterpret_cast<ProcessFunction>(dlsym(handle_, "CS_Process"));
-  }
-  ~Plugin() {
-    if (handle_) dlclose(handle_);
-  }
-  Plugin(const Plugin&) = delete;
-  Plugin& operator=(const Plugin&) = delete;
-
-  bool loaded() const { return prepare_ && process_; }
-  int Prepare(const std::string& path) const { return prepare_(path.c_str()); }
-  std::string Group(const std::string& request) const {
-    std::string buffer(16 * 1024, '\0');
-    const int produced = process_(0, request.c_str(), buffer.data(), buffer.size());
-    EXPECT_GT(produced, 0);
-    return std::string(buffer.c_str());
-  }
-
- private:
-  using PrepareFunction = int (*)(const char*);
-  using ProcessFunction = int (*)(int, const char*, char*, uint64_t);
-  void* handle_;
-  PrepareFunction prepare_ = nullptr;
-  ProcessFunction process_ = nullptr;
-};
+using testing::LoadedPlugin;
 
 // Each Init rebuilds its field lists: after a second preparation every output
 // field is still written once.
 TEST(CareSettingsEndToEndTest, GroupThroughTheExportsAfterEveryPreparation) {
-  Plugin plugin;
+  LoadedPlugin plugin;
   ASSERT_TRUE(plugin.loaded()) << dlerror();
   testing::TableFixtureDir tables(SmallTables());
   struct Case {

@@ -62,39 +62,6 @@ void AddModesFixtureA(ReferenceData& data) {
       .trigger("Renal", "RenalMod", "XX", "Always", "UZ02Z", "Always", "UZ99");
 }
 
-std::string DescribeErrors(const std::vector<ErrorEntry>& errors) {
-  std::string text;
-  for (const ErrorEntry& error : errors) {
-    if (!text.empty()) text += "; ";
-    text += error.field + "|" + error.value + "|" + error.index + "|" +
-            std::to_string(error.messageId) + "|" + std::to_string(error.section);
-  }
-  return text;
-}
-
-Episode MakeEpisode(ItemList items, ArrayItemList arrayItems) {
-  Episode episode;
-  for (const auto& [name, value] : items) episode.item(name) = std::string(value);
-  for (const auto& [name, values] : arrayItems) {
-    StringList& list = episode.arrayItem(name);
-    for (std::string_view value : values) list.emplace_back(value);
-  }
-  return episode;
-}
-
-std::string JoinArray(const DataRecord& record, std::string_view name) {
-  const StringList* list = record.findArrayItem(name);
-  if (!list) return "<absent>";
-  std::string text;
-  for (size_t i = 0; i < list->size(); ++i) text += (i ? "," : "") + (*list)[i];
-  return text;
-}
-
-std::string ItemText(const DataRecord& record, std::string_view name) {
-  const std::string* value = record.findItem(name);
-  return value ? *value : "<absent>";
-}
-
 }  // namespace hrg::testing
 
 namespace hrg::testing {
@@ -149,7 +116,7 @@ void ExpectInitFailsWithout(const std::function<std::unique_ptr<IModeProcessor>(
     EXPECT_EQ(DescribeFieldLists(*mode), listsAfterFirstInit);
 
     Spell spell;
-    spell.episodes.push_back(MakeEpisode({{"Age", "25"}}));
+    spell.episodes.push_back(BuildEpisode({{"Age", "25"}}));
     EXPECT_FALSE(mode->Process(spell));
     EXPECT_FALSE(spell.success);
     EXPECT_EQ(DescribeErrors(spell.errors), expectedError);

@@ -11,6 +11,7 @@
 #include "plugin/imodeprocessor.h"
 #include "records/datarecord.h"
 #include "refdata/referencedata.h"
+#include "support/recordhelpers.h"
 
 namespace hrg::testing {
 
@@ -33,22 +34,6 @@ namespace hrg::testing {
 // LD04A when element 2 (HBV) is, else LD01A; "PD" UZ01Z with error UZ14; "XX"
 // UZ02Z with another error; "ZZ" is valid but has no trigger.
 void AddModesFixtureA(ReferenceData& data);
-
-// "field|value|index|messageId|section" per error, joined by "; ".
-std::string DescribeErrors(const std::vector<ErrorEntry>& errors);
-
-using ItemList = std::initializer_list<std::pair<std::string_view, std::string_view>>;
-using ArrayItemList =
-    std::initializer_list<std::pair<std::string_view, std::initializer_list<std::string_view>>>;
-
-// An episode holding exactly the given items.
-Episode MakeEpisode(ItemList items, ArrayItemList arrayItems = {});
-
-// The element list of an array item, "a,b,c"; "<absent>" when missing.
-std::string JoinArray(const DataRecord& record, std::string_view name);
-
-// The item's value, or "<absent>".
-std::string ItemText(const DataRecord& record, std::string_view name);
 
 // One requirement of a mode's Init taken out of the fixture.
 struct MissingRequirement {

@@ -1,5 +1,8 @@
 #include "modesfixture_b.h"
 
+#include <map>
+#include <set>
+
 #include "support/refdatabuilder.h"
 
 namespace hrg::testing {
@@ -8,7 +11,7 @@ namespace {
 void AddCommonTables(RefDataBuilder& build) {
   build.qualifiers({{"Y041", 1}}, {{"Z942", 1}})
       .trueRule("Always")
-      .codes("Nothing", {})
+      .codes("Nothing", {{"-", 1}})
       .rule("Never", RuleType::DataItemInList, "SEX", 1, 1, 0, "Nothing")
       .validation("DISMETH", {"1", "4", "9"})
       .validation("ICD", {"J189", "P071"})
@@ -133,7 +136,71 @@ void AddOutpatientTables(RefDataBuilder& build) {
       .trigger("Core6", "MAINSPEF", "300", "Always", "WF00Z", "Always");
 }
 
+// Rows sorted, so that the texts do not depend on hash order.
+std::string SortedRows(std::set<std::string> rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row;
+  return text;
+}
+
+template <typename Map>
+std::map<std::string, const typename Map::mapped_type*> Sorted(const Map& map) {
+  std::map<std::string, const typename Map::mapped_type*> sorted;
+  for (const auto& [key, value] : map) sorted.emplace(key, &value);
+  return sorted;
+}
+
 }  // namespace
+
+TableTexts WriteTableTexts(const ReferenceData& data) {
+  TableTexts texts;
+  std::map<const CodeList*, std::string> listNames;
+  std::set<std::string> rows;
+  for (const auto& [name, list] : data.codeLists) {
+    listNames[&list] = name;
+    for (const auto& [code, value] : list) {
+      rows.insert(name + "," + code + "," + std::to_string(value) + "\n");
+    }
+  }
+  texts.codeLists = SortedRows(std::move(rows));
+  rows.clear();
+  for (const auto& [name, list] : data.validationLists) {
+    for (const std::string& code : list) rows.insert(name + "," + code + "\n");
+  }
+  texts.validationLists = SortedRows(std::move(rows));
+
+  std::map<const Rule*, std::string> ruleNames;
+  for (const auto& [name, rule] : Sorted(data.rules)) {
+    ruleNames[rule] = name;
+    for (const RuleDefinition& d : rule->definitions) {
+      const std::string list = d.list ? listNames.at(d.list) : "";
+      texts.rules += name + "," + std::string(kRuleTypeNames[static_cast<size_t>(d.type)]) + "," +
+                     d.dataItem + "," + std::to_string(d.from) + "," + std::to_string(d.to) + "," +
+                     std::to_string(d.threshold) + "," + list + "\n";
+    }
+  }
+  for (const auto& [setting, kinds] : Sorted(data.triggers)) {
+    for (const auto& [kind, values] : Sorted(*kinds)) {
+      for (const auto& [value, groups] : Sorted(*values)) {
+        for (const TriggerGroup& group : *groups) {
+          for (const TriggerEntry& entry : group.entries) {
+            texts.triggers += setting + "," + kind + "," + value + "," + ruleNames.at(entry.rule) +
+                              "," + entry.hrg + ",," + ruleNames.at(group.gate) + "," +
+                              entry.hrgError + "\n";
+          }
+        }
+      }
+    }
+  }
+  for (const auto& [code, entries] : Sorted(data.combinations)) {
+    for (const CombinationEntry& entry : *entries) {
+      texts.combinations +=
+          code + "," + ruleNames.at(entry.rule) + "," + entry.replacementCode + "\n";
+    }
+  }
+  texts.codeTexts = "HRG6,,UZ01Z,Ungroupable\n";
+  return texts;
+}
 
 void BuildCareSettingsFixture(ReferenceData& data) {
   RefDataBuilder build(data);
@@ -141,28 +208,6 @@ void BuildCareSettingsFixture(ReferenceData& data) {
   AddPaediatricTables(build);
   AddNeonatalTables(build);
   AddOutpatientTables(build);
-}
-
-Episode MakeEpisode(ItemList items, ArrayItemList arrayItems) {
-  Episode episode;
-  for (const auto& [name, value] : items) episode.item(name) = std::string(value);
-  for (const auto& [name, values] : arrayItems) episode.arrayItem(name) = values;
-  return episode;
-}
-
-std::string DescribeError(std::string_view field, std::string_view value, std::string_view index,
-                          int messageId, int section) {
-  return std::string(field) + "|" + std::string(value) + "|" + std::string(index) + "|" +
-         std::to_string(messageId) + "|" + std::to_string(section);
-}
-
-std::vector<std::string> DescribeErrors(const DataRecord& record) {
-  std::vector<std::string> described;
-  for (const ErrorEntry& error : record.errors) {
-    described.push_back(
-        DescribeError(error.field, error.value, error.index, error.messageId, error.section));
-  }
-  return described;
 }
 
 }  // namespace hrg::testing

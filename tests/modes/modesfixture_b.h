@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +11,8 @@
 
 #include "records/datarecord.h"
 #include "refdata/referencedata.h"
+#include "support/recordhelpers.h"
+#include "support/tablefixture.h"
 
 namespace hrg::testing {
 
@@ -16,16 +21,32 @@ namespace hrg::testing {
 // names what it is for.
 void BuildCareSettingsFixture(ReferenceData& data);
 
-using ItemList = std::initializer_list<std::pair<std::string_view, std::string_view>>;
-using ArrayItemList = std::initializer_list<std::pair<std::string_view, StringList>>;
+// The tables of `data` as the plain texts of the six table files, so that
+// the plug-in can load them.
+TableTexts WriteTableTexts(const ReferenceData& data);
 
-// An episode holding exactly the given items.
-Episode MakeEpisode(ItemList items, ArrayItemList arrayItems = {});
+// A mode initialised on the care settings fixture, and the spell it grouped
+// last.
+template <typename Mode>
+class CareSettingsModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildCareSettingsFixture(data);
+    ASSERT_TRUE(mode.Init(data));
+  }
 
-// "field|value|index|messageId|section", one per error, in order: compared as
-// a whole so that a failure prints every error the record holds.
-std::vector<std::string> DescribeErrors(const DataRecord& record);
-std::string DescribeError(std::string_view field, std::string_view value, std::string_view index,
-                          int messageId, int section = 0);
+  // Groups `episodes` as one spell, which spell() then returns.
+  void Group(std::vector<Episode> episodes) {
+    current.emplace();
+    current->episodes = std::move(episodes);
+    ASSERT_TRUE(mode.Process(*current));
+  }
+  Spell& spell() { return *current; }
+  Episode& day(size_t index) { return current->episodes.at(index); }
+
+  ReferenceData data;
+  Mode mode;
+  std::optional<Spell> current;
+};
 
 }  // namespace hrg::testing

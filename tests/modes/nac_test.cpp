@@ -16,13 +16,13 @@
 namespace hrg {
 namespace {
 
-using testing::DescribeError;
-using testing::DescribeErrors;
-using testing::MakeEpisode;
+using testing::BuildEpisode;
+using testing::ErrorLine;
+using testing::ErrorLines;
 
 // A valid first attendance in a specialty without a general default HRG.
 Episode Attendance(StringList procedures = {}) {
-  return MakeEpisode(
+  return BuildEpisode(
       {{"Age", "25"}, {"SEX", "1"}, {"MAINSPEF", "300"}, {"TRETSPEF", "300"}, {"FIRSTATT", "1"}},
       {{"Procedure", std::move(procedures)}});
 }
@@ -34,24 +34,15 @@ Change Set(std::vector<std::pair<const char*, const char*>> items) {
   };
 }
 
-class NacTest : public ::testing::Test {
+class NacTest : public testing::CareSettingsModeTest<NACProcessor> {
  protected:
-  void SetUp() override {
-    testing::BuildCareSettingsFixture(data);
-    ASSERT_TRUE(mode.Init(data));
-  }
-
+  // Groups one attendance as a spell of its own and returns it.
   Episode& Group(Episode attendance) {
     current.emplace();
     current->episodes.push_back(std::move(attendance));
     EXPECT_TRUE(mode.Process(*current));
     return current->episodes.front();
   }
-  Spell& spell() { return *current; }
-
-  ReferenceData data;
-  NACProcessor mode;
-  std::optional<Spell> current;
 };
 
 TEST_F(NacTest, DescribesItselfAndListsItsFields) {
@@ -122,7 +113,7 @@ TEST_F(NacTest, DecidesTheHrgAndHowItWasFound) {
     Episode attendance = Attendance(c.procedures);
     c.change(attendance);
     Episode& grouped = Group(std::move(attendance));
-    EXPECT_EQ(DescribeErrors(grouped), std::vector<std::string>());
+    EXPECT_EQ(ErrorLines(grouped), std::vector<std::string>());
     EXPECT_TRUE(grouped.success);
     EXPECT_TRUE(spell().success);
     EXPECT_EQ(grouped.itemOrEmpty("HRG"), c.hrg);
@@ -251,7 +242,7 @@ TEST_F(NacTest, UnbundlesProceduresAndPalliativeCare) {
     Episode attendance = Attendance(c.procedures);
     c.change(attendance);
     Episode& grouped = Group(std::move(attendance));
-    EXPECT_EQ(DescribeErrors(grouped), std::vector<std::string>());
+    EXPECT_EQ(ErrorLines(grouped), std::vector<std::string>());
     if (c.unbundled.empty()) {
       EXPECT_EQ(grouped.findArrayItem("UnbundledHRG"), nullptr);
     } else {
@@ -282,37 +273,37 @@ TEST_F(NacTest, FaultyAttendanceGetsUz01z) {
       {"age missing",
        {},
        [](Episode& e) { e.items.erase("Age"); },
-       {DescribeError("Age", "", "", kMsgBlank)},
+       {ErrorLine("Age", "", "", kMsgBlank)},
        false,
        {}},
       {"sex and first attendance invalid",
        {},
        Set({{"SEX", "9"}, {"FIRSTATT", ""}}),
-       {DescribeError("SEX", "9", "", kMsgInvalid), DescribeError("FIRSTATT", "", "", kMsgBlank)},
+       {ErrorLine("SEX", "9", "", kMsgInvalid), ErrorLine("FIRSTATT", "", "", kMsgBlank)},
        false,
        {}},
       {"procedure invalid, reported in upper case",
        {"H221", "zz1"},
        Set({}),
-       {DescribeError("Procedure", "ZZ1", "1", kMsgInvalid)},
+       {ErrorLine("Procedure", "ZZ1", "1", kMsgInvalid)},
        false,
        {}},
       {"dominant procedure with UZ05",
        {"D011"},
        Set({}),
-       {DescribeError("Procedure", "D011", "0", kMsgUz05InvalidProcedure)},
+       {ErrorLine("Procedure", "D011", "0", kMsgUz05InvalidProcedure)},
        false,
        {}},
       {"unbundled UZ01Z with UZ05",
        {"X999"},
        Set({}),
-       {DescribeError("Procedure", "X999", "0", kMsgUz05InvalidProcedure)},
+       {ErrorLine("Procedure", "X999", "0", kMsgUz05InvalidProcedure)},
        false,
        {"UZ01Z"}},
       {"unbundled UZ01Z with UZ06",
        {"H221", "X998"},
        Set({}),
-       {DescribeError("Procedure", "X998", "1", kMsgUz06PoorlyCodedProcedure)},
+       {ErrorLine("Procedure", "X998", "1", kMsgUz06PoorlyCodedProcedure)},
        false,
        {"UZ01Z"}},
       {"unbundled UZ01Z with another code", {"X997"}, Set({}), {}, true, {"UZ01Z"}},
@@ -323,7 +314,7 @@ TEST_F(NacTest, FaultyAttendanceGetsUz01z) {
     attendance.item("ALT_HRG") = "AB12C";
     c.change(attendance);
     Episode& grouped = Group(std::move(attendance));
-    EXPECT_EQ(DescribeErrors(grouped), c.errors);
+    EXPECT_EQ(ErrorLines(grouped), c.errors);
     EXPECT_EQ(grouped.itemOrEmpty("HRG"), "UZ01Z");
     EXPECT_EQ(grouped.itemOrEmpty("GroupingMethodFlag"), "U");
     ASSERT_NE(grouped.findItem("ALT_HRG"), nullptr);
@@ -413,9 +404,9 @@ TEST(NacInitTest, ProcessWithoutSuccessfulInitFilesTheNotInitialisedError) {
     spell.episodes.push_back(Attendance({"U011"}));
     EXPECT_FALSE(mode->Process(spell));
     EXPECT_FALSE(spell.success);
-    EXPECT_EQ(DescribeErrors(spell),
-              std::vector<std::string>{DescribeError(
-                  "PLUGIN", "NAC Processor has not been initalised", "", kMsgFreeText)});
+    EXPECT_EQ(ErrorLines(spell),
+              std::vector<std::string>{
+                  ErrorLine("PLUGIN", "NAC Processor has not been initalised", "", kMsgFreeText)});
     EXPECT_EQ(spell.episodes[0].arrayItem("Procedure"), StringList{"U011"});
     EXPECT_EQ(spell.episodes[0].findItem("HRG"), nullptr);
   }

@@ -15,41 +15,23 @@
 namespace hrg {
 namespace {
 
-using testing::DescribeError;
-using testing::DescribeErrors;
-using testing::MakeEpisode;
+using testing::BuildEpisode;
+using testing::ErrorLine;
+using testing::ErrorLines;
 
 // A valid day of a term baby of 3 kg, ten days old, not discharged that day.
 Episode Day(StringList activities = {"03"}) {
-  return MakeEpisode({{"CCDate", "20220401"},
-                      {"DISDATE", "20220430"},
-                      {"DISMETH", "1"},
-                      {"NCC_CCUF", "01"},
-                      {"Age_days", "10"},
-                      {"GestLen", "40"},
-                      {"PerWt", "3.000"}},
-                     {{"CCAC", std::move(activities)}});
+  return BuildEpisode({{"CCDate", "20220401"},
+                       {"DISDATE", "20220430"},
+                       {"DISMETH", "1"},
+                       {"NCC_CCUF", "01"},
+                       {"Age_days", "10"},
+                       {"GestLen", "40"},
+                       {"PerWt", "3.000"}},
+                      {{"CCAC", std::move(activities)}});
 }
 
-class NccTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::BuildCareSettingsFixture(data);
-    ASSERT_TRUE(mode.Init(data));
-  }
-
-  void Group(std::vector<Episode> days) {
-    current.emplace();
-    current->episodes = std::move(days);
-    ASSERT_TRUE(mode.Process(*current));
-  }
-  Spell& spell() { return *current; }
-  Episode& day(size_t index) { return current->episodes.at(index); }
-
-  ReferenceData data;
-  NCCProcessor mode;
-  std::optional<Spell> current;
-};
+using NccTest = testing::CareSettingsModeTest<NCCProcessor>;
 
 TEST_F(NccTest, DescribesItselfAndListsItsFields) {
   EXPECT_STREQ(mode.GetName(), "NCC");
@@ -104,19 +86,19 @@ TEST_F(NccTest, UnusableWeightIsReportedAgainstPerWt) {
       {"weight of 10 kg",
        [](Episode& e) { e.item("PerWt") = "10"; },
        "10",
-       {DescribeError("PerWt", "10", "", kMsgInvalid)}},
+       {ErrorLine("PerWt", "10", "", kMsgInvalid)}},
       {"comma",
        [](Episode& e) { e.item("PerWt") = "1,5"; },
        "1,5",
-       {DescribeError("PerWt", "1,5", "", kMsgInvalid)}},
+       {ErrorLine("PerWt", "1,5", "", kMsgInvalid)}},
       {"empty weight",
        [](Episode& e) { e.item("PerWt") = ""; },
        "",
-       {DescribeError("PerWt", "", "", kMsgBlank)}},
+       {ErrorLine("PerWt", "", "", kMsgBlank)}},
       {"no weight",
        [](Episode& e) { e.items.erase("PerWt"); },
        "",
-       {DescribeError("PerWt", "", "", kMsgBlank)}},
+       {ErrorLine("PerWt", "", "", kMsgBlank)}},
       {"band given in the request is kept",
        [](Episode& e) {
          e.item("PerWt") = "10";
@@ -131,7 +113,7 @@ TEST_F(NccTest, UnusableWeightIsReportedAgainstPerWt) {
     c.change(weighed);
     Group({std::move(weighed)});
     EXPECT_EQ(day(0).itemOrEmpty("PerWtBand"), c.band);
-    EXPECT_EQ(DescribeErrors(day(0)), c.errors);
+    EXPECT_EQ(ErrorLines(day(0)), c.errors);
     EXPECT_EQ(day(0).success, c.errors.empty());
   }
 }
@@ -226,7 +208,7 @@ TEST_F(NccTest, AppendsDerivedActivityCodesBeforeGrouping) {
     Episode derived = Day();
     c.change(derived);
     Group({std::move(derived)});
-    EXPECT_TRUE(DescribeErrors(day(0)).empty()) << DescribeErrors(day(0)).front();
+    EXPECT_TRUE(ErrorLines(day(0)).empty()) << ErrorLines(day(0)).front();
     EXPECT_TRUE(day(0).success);
     EXPECT_EQ(day(0).arrayItem("CCAC"), c.activities);
     if (!c.hrg) {
@@ -251,20 +233,16 @@ TEST_F(NccTest, NeonatalErrorCodesFailTheDay) {
   const Case cases[] = {
       {"UZ11",
        {"03", "11"},
-       {DescribeError("CCAC", "11", "1", kMsgUz11NeonatalError)},
+       {ErrorLine("CCAC", "11", "1", kMsgUz11NeonatalError)},
        "UZ01Z",
        nullptr},
-      {"UZ21",
-       {"21"},
-       {DescribeError("CCAC", "21", "0", kMsgUz21CcacInappropriate)},
-       "UZ01Z",
-       nullptr},
+      {"UZ21", {"21"}, {ErrorLine("CCAC", "21", "0", kMsgUz21CcacInappropriate)}, "UZ01Z", nullptr},
       {"other UZ code is only recorded", {"05"}, {}, "XA09Z", "UZ99"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Group({Day(c.activities)});
-    EXPECT_EQ(DescribeErrors(day(0)), c.errors);
+    EXPECT_EQ(ErrorLines(day(0)), c.errors);
     EXPECT_EQ(day(0).itemOrEmpty("HRG"), c.hrg);
     EXPECT_EQ(day(0).success, c.errors.empty());
     EXPECT_EQ(day(0).findItem("GroupingMethodFlag") != nullptr, !c.errors.empty());
@@ -287,34 +265,33 @@ TEST_F(NccTest, InvalidDayIsNeitherExtendedNorGrouped) {
   const Case cases[] = {
       {"CCDate missing",
        [](Episode& e) { e.items.erase("CCDate"); },
-       {DescribeError("CCDate", "", "", kMsgBlank)},
+       {ErrorLine("CCDate", "", "", kMsgBlank)},
        "10"},
       {"DISDATE 31 April",
        [](Episode& e) { e.item("DISDATE") = "20220431"; },
-       {DescribeError("DISDATE", "20220431", "", kMsgInvalid)},
+       {ErrorLine("DISDATE", "20220431", "", kMsgInvalid)},
        "10"},
       {"DISMETH missing",
        [](Episode& e) { e.items.erase("DISMETH"); },
-       {DescribeError("DISMETH", "", "", kMsgBlank)},
+       {ErrorLine("DISMETH", "", "", kMsgBlank)},
        "10"},
       {"age invalid is repaired",
        [](Episode& e) { e.item("Age_days") = "x"; },
-       {DescribeError("Age_days", "x", "", kMsgInvalid)},
+       {ErrorLine("Age_days", "x", "", kMsgInvalid)},
        "0"},
       {"gestation invalid and unit missing",
        [](Episode& e) {
          e.item("GestLen") = "41";
          e.items.erase("NCC_CCUF");
        },
-       {DescribeError("NCC_CCUF", "", "", kMsgBlank),
-        DescribeError("GestLen", "41", "", kMsgInvalid)},
+       {ErrorLine("NCC_CCUF", "", "", kMsgBlank), ErrorLine("GestLen", "41", "", kMsgInvalid)},
        "10"},
       {"activity code invalid",
        [](Episode& e) {
          e.arrayItem("CCAC").clear();
          e.arrayItem("CCAC").push_back("XX");
        },
-       {DescribeError("CCAC", "XX", "0", kMsgInvalid)},
+       {ErrorLine("CCAC", "XX", "0", kMsgInvalid)},
        "10"},
   };
   for (const Case& c : cases) {
@@ -324,7 +301,7 @@ TEST_F(NccTest, InvalidDayIsNeitherExtendedNorGrouped) {
     c.change(faulty);
     const StringList activities = faulty.arrayItem("CCAC");
     Group({std::move(faulty), Day()});
-    EXPECT_EQ(DescribeErrors(day(0)), c.errors);
+    EXPECT_EQ(ErrorLines(day(0)), c.errors);
     EXPECT_EQ(day(0).arrayItem("CCAC"), activities);
     EXPECT_EQ(day(0).itemOrEmpty("HRG"), "UZ01Z");
     EXPECT_EQ(day(0).itemOrEmpty("GroupingMethodFlag"), "U");
@@ -391,9 +368,9 @@ TEST(NccInitTest, ProcessWithoutSuccessfulInitFilesAnErrorAndGroupsNothing) {
     spell.episodes.push_back(Day());
     EXPECT_FALSE(mode->Process(spell));
     EXPECT_FALSE(spell.success);
-    EXPECT_EQ(DescribeErrors(spell),
-              std::vector<std::string>{DescribeError(
-                  "PLUGIN", "NCC Processor has not been initialised", "", kMsgFreeText)});
+    EXPECT_EQ(ErrorLines(spell),
+              std::vector<std::string>{
+                  ErrorLine("PLUGIN", "NCC Processor has not been initialised", "", kMsgFreeText)});
     EXPECT_EQ(spell.episodes[0].findItem("PerWtBand"), nullptr);
     EXPECT_EQ(spell.episodes[0].findItem("HRG"), nullptr);
   }

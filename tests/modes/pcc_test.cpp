@@ -15,39 +15,20 @@
 namespace hrg {
 namespace {
 
-using testing::DescribeError;
-using testing::DescribeErrors;
-using testing::MakeEpisode;
+using testing::BuildEpisode;
+using testing::ErrorLine;
+using testing::ErrorLines;
 
 Episode Day(StringList activities, std::string_view ccDate = "20220401") {
-  return MakeEpisode({{"CCDate", ccDate},
-                      {"DISDATE", "20220430"},
-                      {"DISMETH", "1"},
-                      {"PCC_CCUF", "04"},
-                      {"PROCODET", "RX1"}},
-                     {{"CCAC", std::move(activities)}});
+  return BuildEpisode({{"CCDate", ccDate},
+                       {"DISDATE", "20220430"},
+                       {"DISMETH", "1"},
+                       {"PCC_CCUF", "04"},
+                       {"PROCODET", "RX1"}},
+                      {{"CCAC", std::move(activities)}});
 }
 
-class PccTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::BuildCareSettingsFixture(data);
-    ASSERT_TRUE(mode.Init(data));
-  }
-
-  // Groups `days` as one spell and returns it.
-  void Group(std::vector<Episode> days) {
-    current.emplace();
-    current->episodes = std::move(days);
-    ASSERT_TRUE(mode.Process(*current));
-  }
-  Spell& spell() { return *current; }
-  Episode& day(size_t index) { return current->episodes.at(index); }
-
-  ReferenceData data;
-  PCCProcessor mode;
-  std::optional<Spell> current;
-};
+using PccTest = testing::CareSettingsModeTest<PCCProcessor>;
 
 TEST_F(PccTest, DescribesItselfAndListsItsFields) {
   EXPECT_STREQ(mode.GetName(), "PCC");
@@ -117,8 +98,8 @@ TEST_F(PccTest, UpperCasesCodesBeforeValidatingAndGrouping) {
   EXPECT_EQ(day(0).arrayItem("Diagnosis"), StringList{"J189"});
   // Only ASCII letters change; the invalid code is reported as it now stands.
   EXPECT_EQ(day(0).arrayItem("Procedure"), (StringList{"U011", "X62\xe9"}));
-  EXPECT_EQ(DescribeErrors(day(0)),
-            std::vector<std::string>{DescribeError("Procedure", "X62\xe9", "1", kMsgInvalid)});
+  EXPECT_EQ(ErrorLines(day(0)),
+            std::vector<std::string>{ErrorLine("Procedure", "X62\xe9", "1", kMsgInvalid)});
   // The second day had neither item: both are created empty and it groups.
   EXPECT_EQ(day(1).itemOrEmpty("HRG"), "XB06Z");
   ASSERT_NE(day(1).findArrayItem("Diagnosis"), nullptr);
@@ -140,55 +121,54 @@ TEST_F(PccTest, DayWithErrorsIsNotGroupedAndGetsUz01z) {
   const Case cases[] = {
       {"CCDate missing",
        [](Episode& e) { e.items.erase("CCDate"); },
-       {DescribeError("CCDate", "", "", kMsgBlank)}},
+       {ErrorLine("CCDate", "", "", kMsgBlank)}},
       {"CCDate empty",
        [](Episode& e) { e.item("CCDate").clear(); },
-       {DescribeError("CCDate", "", "", kMsgBlank)}},
+       {ErrorLine("CCDate", "", "", kMsgBlank)}},
       {"CCDate 29 February of a common year",
        [](Episode& e) { e.item("CCDate") = "20230229"; },
-       {DescribeError("CCDate", "20230229", "", kMsgInvalid)}},
+       {ErrorLine("CCDate", "20230229", "", kMsgInvalid)}},
       {"CCDate with separators",
        [](Episode& e) { e.item("CCDate") = "2022-04-01"; },
-       {DescribeError("CCDate", "2022-04-01", "", kMsgInvalid)}},
+       {ErrorLine("CCDate", "2022-04-01", "", kMsgInvalid)}},
       {"CCDate before 1583",
        [](Episode& e) { e.item("CCDate") = "15821231"; },
-       {DescribeError("CCDate", "15821231", "", kMsgInvalid)}},
+       {ErrorLine("CCDate", "15821231", "", kMsgInvalid)}},
       {"DISDATE missing",
        [](Episode& e) { e.items.erase("DISDATE"); },
-       {DescribeError("DISDATE", "", "", kMsgBlank)}},
+       {ErrorLine("DISDATE", "", "", kMsgBlank)}},
       {"DISDATE not numeric",
        [](Episode& e) { e.item("DISDATE") = "2022AB01"; },
-       {DescribeError("DISDATE", "2022AB01", "", kMsgInvalid)}},
+       {ErrorLine("DISDATE", "2022AB01", "", kMsgInvalid)}},
       {"both dates bad",
        [](Episode& e) {
          e.item("CCDate") = "20221301";
          e.item("DISDATE") = "";
        },
-       {DescribeError("CCDate", "20221301", "", kMsgInvalid),
-        DescribeError("DISDATE", "", "", kMsgBlank)}},
+       {ErrorLine("CCDate", "20221301", "", kMsgInvalid), ErrorLine("DISDATE", "", "", kMsgBlank)}},
       {"unit function missing",
        [](Episode& e) { e.items.erase("PCC_CCUF"); },
-       {DescribeError("PCC_CCUF", "", "", kMsgBlank)}},
+       {ErrorLine("PCC_CCUF", "", "", kMsgBlank)}},
       {"discharge method invalid",
        [](Episode& e) { e.item("DISMETH") = "7"; },
-       {DescribeError("DISMETH", "7", "", kMsgInvalid)}},
+       {ErrorLine("DISMETH", "7", "", kMsgInvalid)}},
       {"activity code invalid",
        [](Episode& e) {
          e.arrayItem("CCAC") = {"52", "XX"};
        },
-       {DescribeError("CCAC", "XX", "1", kMsgInvalid)}},
+       {ErrorLine("CCAC", "XX", "1", kMsgInvalid)}},
       {"diagnosis invalid",
        [](Episode& e) {
          e.arrayItem("Diagnosis") = {"J189", "q999"};
        },
-       {DescribeError("Diagnosis", "Q999", "1", kMsgInvalid)}},
+       {ErrorLine("Diagnosis", "Q999", "1", kMsgInvalid)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Episode faulty = Day({"52"});
     c.change(faulty);
     Group({std::move(faulty), Day({"52"})});
-    EXPECT_EQ(DescribeErrors(day(0)), c.errors);
+    EXPECT_EQ(ErrorLines(day(0)), c.errors);
     EXPECT_EQ(day(0).itemOrEmpty("HRG"), "UZ01Z");
     EXPECT_EQ(day(0).findItem("DomCC"), nullptr);
     EXPECT_FALSE(day(0).success);
@@ -355,9 +335,9 @@ TEST(PccInitTest, ProcessWithoutSuccessfulInitFilesAnErrorAndGroupsNothing) {
     spell.episodes.push_back(Day({"52"}));
     EXPECT_FALSE(mode->Process(spell));
     EXPECT_FALSE(spell.success);
-    EXPECT_EQ(DescribeErrors(spell),
-              std::vector<std::string>{DescribeError(
-                  "PLUGIN", "PCC Processor has not been initialised", "", kMsgFreeText)});
+    EXPECT_EQ(ErrorLines(spell),
+              std::vector<std::string>{
+                  ErrorLine("PLUGIN", "PCC Processor has not been initialised", "", kMsgFreeText)});
     EXPECT_TRUE(spell.episodes[0].errors.empty());
     EXPECT_EQ(spell.episodes[0].findItem("HRG"), nullptr);
   }

@@ -11,10 +11,10 @@ namespace hrg {
 namespace {
 
 using testing::AddModesFixtureA;
+using testing::BuildEpisode;
 using testing::DescribeErrors;
 using testing::ItemText;
 using testing::JoinArray;
-using testing::MakeEpisode;
 
 class RenalProcessorTest : public ::testing::Test {
  protected:
@@ -28,9 +28,9 @@ class RenalProcessorTest : public ::testing::Test {
 };
 
 // A valid dialysis record of modality `modality`, plus `extra` items.
-Episode Dialysis(const char* modality, testing::ItemList extra = {},
-                 testing::ArrayItemList arrays = {}) {
-  Episode episode = MakeEpisode(extra, arrays);
+Episode Dialysis(const char* modality, testing::RecordItems extra = {},
+                 testing::RecordArrayItems arrays = {}) {
+  Episode episode = BuildEpisode(extra, arrays);
   episode.insertItem("Age", "70");
   episode.insertItem("RenalMod", modality);
   episode.insertItem("RenalSite", "H");
@@ -61,9 +61,9 @@ TEST_F(RenalProcessorTest, GroupsTheRecordByItsModality) {
        "RenalSite|Q||3|0; RenalMod|PD||13|0", ",,"},
       {"failed validation discards the search's HRG", Dialysis("HD", {{"RenalSite", "Q"}}), "UZ01Z",
        "RenalSite|Q||3|0", ",,"},
-      {"modality missing", MakeEpisode({{"Age", "70"}, {"RenalSite", "H"}}), "UZ01Z",
+      {"modality missing", BuildEpisode({{"Age", "70"}, {"RenalSite", "H"}}), "UZ01Z",
        "RenalMod|||2|0", ",,"},
-      {"age missing", MakeEpisode({{"RenalMod", "HD"}, {"RenalSite", "H"}}), "UZ01Z", "Age|||2|0",
+      {"age missing", BuildEpisode({{"RenalMod", "HD"}, {"RenalSite", "H"}}), "UZ01Z", "Age|||2|0",
        ",,"},
       {"virus status not in its list", Dialysis("HD", {{"HIV", "maybe"}}), "UZ01Z",
        "HIV|MAYBE||3|0", ",,MAYBE"},

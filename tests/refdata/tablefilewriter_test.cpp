@@ -11,6 +11,7 @@
 #include "refdata/blowfish.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
+#include "support/files.h"
 #include "support/tablefixture.h"
 
 namespace hrg {
@@ -23,10 +24,7 @@ std::string RawDecipher(std::string bytes) {
   return bytes;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
+using testing::ReadFile;
 
 TEST(TableFileWriterTest, PadsAfterTheLastLineFeedWithBlanks) {
   struct Case {
@@ -73,16 +71,16 @@ TEST(TableFileWriterTest, RejectsEmptyKeyAndPartialBlocks) {
 TEST(TableFileWriterTest, PackAndUnpackDirectoryRoundTrip) {
   testing::TableFixtureDir plain({});
   testing::TableFixtureDir work({});
-  const std::string names[] = {"ValidationLists.csv",      "Lists.csv",       "RuleDefs.csv",
-                               "TriggerAndRulesToHrg.csv", "Combination.csv", "Code.csv"};
-  for (const std::string& name : names) plain.writeRaw(name, name + ",\"x\",y\n");
+  for (const std::string name : testing::kPlainTableNames) {
+    plain.writeRaw(name, name + ",\"x\",y\n");
+  }
 
   const std::string packed = work.path() + "packed";
   ASSERT_EQ(PackDirectory(plain.path(), packed, "key"), "");
   EXPECT_EQ(DecipherTable(ReadFile(packed + "/" + kCodeListsFile), "key"), "Lists.csv,\"x\",y\n");
   const std::string unpacked = work.path() + "unpacked";
   ASSERT_EQ(UnpackDirectory(packed, unpacked, "key"), "");
-  for (const std::string& name : names) {
+  for (const std::string name : testing::kPlainTableNames) {
     EXPECT_EQ(ReadFile(unpacked + "/" + name), name + ",\"x\",y\n") << name;
   }
 

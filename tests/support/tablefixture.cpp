@@ -9,26 +9,24 @@
 
 #include "refdata/loaders.h"
 #include "refdata/tablefilewriter.h"
+#include "support/files.h"
 
 namespace hrg::testing {
 namespace {
 
-std::string MakeTempDirectory() {
-  std::filesystem::path pattern = std::filesystem::temp_directory_path() / "hrg-tables-XXXXXX";
-  std::string text = pattern.string();
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) {
-    ADD_FAILURE() << "TableFixtureDir: mkdtemp failed for " << text;
+std::string MakeTableDirectory() {
+  std::string path = MakeTempDirectory("hrg-tables-");
+  if (path.empty()) {
+    ADD_FAILURE() << "TableFixtureDir: cannot make a temporary directory";
     std::abort();
   }
-  return std::string(buffer.data()) + '/';
+  return path;
 }
 
 }  // namespace
 
 TableFixtureDir::TableFixtureDir(const TableTexts& texts, std::string_view key)
-    : path_(MakeTempDirectory()), key_(key) {
+    : path_(MakeTableDirectory()), key_(key) {
   writeTable(kValidationListsFile, texts.validationLists);
   writeTable(kCodeListsFile, texts.codeLists);
   writeTable(kRulesFile, texts.rules);

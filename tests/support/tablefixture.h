@@ -18,6 +18,11 @@ struct TableTexts {
   std::string codeTexts;
 };
 
+// The plain CSV names of the six table files, in load order.
+inline constexpr const char* kPlainTableNames[] = {
+    "ValidationLists.csv",      "Lists.csv",       "RuleDefs.csv",
+    "TriggerAndRulesToHrg.csv", "Combination.csv", "Code.csv"};
+
 // A temporary directory holding the six tables enciphered with `key`, built
 // at test time; removed with the object. path() ends with '/', ready to be
 // passed to ReferenceData::Load or CS_Prepare.

@@ -2,45 +2,31 @@
 
 #include <string_view>
 
-// Item names, codes and table names that the admitted patient care mode and
-// its components read and write. Every text appears here once.
+#include "modes/outpatientitems.h"
+
+// Item names, codes and table names that only the admitted patient care mode
+// and its components read and write; those it shares with the other modes come
+// from modes/outpatientitems.h and the headers that it includes.
 namespace hrg::apc {
 
 // Input items of an episode.
 inline constexpr std::string_view kId = "Id";
-inline constexpr std::string_view kProcodet = "PROCODET";
-inline constexpr std::string_view kAge = "Age";
-inline constexpr std::string_view kSex = "SEX";
 inline constexpr std::string_view kClasspat = "CLASSPAT";
 inline constexpr std::string_view kAdmisorc = "ADMISORC";
 inline constexpr std::string_view kAdmimeth = "ADMIMETH";
 inline constexpr std::string_view kDisdest = "DISDEST";
-inline constexpr std::string_view kDismeth = "DISMETH";
-inline constexpr std::string_view kEpiDur = "EpiDur";
-inline constexpr std::string_view kMainspef = "MAINSPEF";
 inline constexpr std::string_view kNeocare = "NEOCARE";
-inline constexpr std::string_view kTretspef = "TRETSPEF";
-inline constexpr std::string_view kDiagnosis = "Diagnosis";
-inline constexpr std::string_view kProcedure = "Procedure";
 inline constexpr std::string_view kCriticalCareDays = "CRITICALCAREDAYS";
-inline constexpr std::string_view kRehabilitationDays = "REHABILITATIONDAYS";
-inline constexpr std::string_view kSpcDays = "SPCDAYS";
 
 // Derived items.
-inline constexpr std::string_view kHrg = "HRG";
-inline constexpr std::string_view kGroupingMethodFlag = "GroupingMethodFlag";
-inline constexpr std::string_view kDgvpItem = "DGVP";
 inline constexpr std::string_view kPbc = "PBC";
 inline constexpr std::string_view kSpellReportFlag = "SpellReportFlag";
-inline constexpr std::string_view kUnbundledHrg = "UnbundledHRG";
 inline constexpr std::string_view kSsc = "SSC";
 inline constexpr std::string_view kSpellSsc = "SpellSSC";
 inline constexpr std::string_view kBp = "BP";
 inline constexpr std::string_view kPDiag = "PDiag";
 inline constexpr std::string_view kSDiag = "SDiag";
 inline constexpr std::string_view kEpiCount = "EpiCount";
-inline constexpr std::string_view kProcedureOld = "ProcedureOld";
-inline constexpr std::string_view kDiagnosisCC = "DiagnosisCC";
 inline constexpr std::string_view kEpiDurValue = "EpiDurValue";
 inline constexpr std::string_view kEpiDurFlag = "EpiDurV";
 inline constexpr std::string_view kEpiDurArray = "EpiDurArray";
@@ -52,8 +38,7 @@ inline constexpr std::string_view kSpellReportingEpiDur = "SpellReportingEpiDur"
 inline constexpr std::string_view kTraumaHrg = "TraumaHRG";
 inline constexpr std::string_view kBurnHrg = "BurnHRG";
 inline constexpr std::string_view kExceptHrg = "ExceptHRG";
-inline constexpr std::string_view kProcHrg = "ProcHRG";
-inline constexpr std::string_view kDiagHrg = "DiagHRG";
+inline constexpr std::string_view kDiagHrg = kDiagHrgItem;
 inline constexpr std::string_view kDomTraumaProcedure = "DomTraumaProcedure";
 inline constexpr std::string_view kAgeType = "AgeType";
 inline constexpr std::string_view kAdmiType = "AdmiType";
@@ -69,25 +54,16 @@ inline constexpr std::string_view kZeroEpisodeSpell = "Zero episode spell";
 inline constexpr std::string_view kAgeMissing = "Age must be present in every episode";
 
 // HRG codes, error codes and grouping method flags.
-inline constexpr std::string_view kUngroupedHrg = "UZ01Z";
-inline constexpr char kChapterU = 'U';
-inline constexpr std::string_view kNoPalliativeHrg = "UZ99";
-inline constexpr std::string_view kErrorUz05 = "UZ05";
-inline constexpr std::string_view kErrorUz06 = "UZ06";
 inline constexpr std::string_view kErrorUz15 = "UZ15";
-inline constexpr std::string_view kErrorCodePrefix = "UZ";
 inline constexpr std::string_view kFlagTrauma = "M";
 inline constexpr std::string_view kFlagBurns = "B";
-inline constexpr std::string_view kFlagProcedure = "P";
 inline constexpr std::string_view kFlagException = "G";
 inline constexpr std::string_view kFlagDiagnosis = "D";
-inline constexpr std::string_view kFlagUngrouped = "U";
 inline constexpr std::string_view kPbcPrefix = "PBC";
 inline constexpr std::string_view kPbcFallback = "PBC02U1";
 
 // Separators and fixed values.
 inline constexpr std::string_view kEpisodeSeparator = "|";
-inline constexpr std::string_view kDayCountSeparator = "*";
 inline constexpr char kCombinedCodeMark = '+';
 inline constexpr std::string_view kZero = "0";
 inline constexpr std::string_view kOne = "1";
@@ -102,13 +78,10 @@ inline constexpr std::string_view kNonElective = "NON";
 inline constexpr std::string_view kEmergency = "EMR";
 
 // Trigger settings, kinds and values.
-inline constexpr std::string_view kKindOpcs = "OPCS";
-inline constexpr std::string_view kKindIcd = "ICD";
+inline constexpr std::string_view kKindIcd = kDiagnosisKind;
 inline constexpr std::string_view kKindTretspef = "TRETSPEF";
-inline constexpr std::string_view kKindDefault = "Default";
 inline constexpr std::string_view kValueDefault = "0";
 inline constexpr std::string_view kSettingUnpcc = "UNPCC";
-inline constexpr std::string_view kSettingUrehab = "Urehab";
 inline constexpr std::string_view kSettingUspc1 = "USPC1";
 inline constexpr std::string_view kSettingUspc3 = "USPC3";
 inline constexpr std::string_view kKindSpc = "SPC";
@@ -124,7 +97,6 @@ inline constexpr std::string_view kKindHrg7 = "HRG7";
 
 // Code lists.
 inline constexpr std::string_view kListTraumaRanks = "MTPH";
-inline constexpr std::string_view kListProcHier = "ProcHier";
 inline constexpr std::string_view kListDiagHier = "DiagHier";
 inline constexpr std::string_view kListPnco = "PNCO";
 

@@ -25,52 +25,45 @@ struct EpisodeRule {
 
 // The input checks of one episode, in the order they run.
 constexpr EpisodeRule kEpisodeRules[] = {
-    {kAge, "Age", false, kZero, {}},
-    {kSex, "SEX", false, {}, {}},
+    {kItemAge, "Age", false, kZero, {}},
+    {kItemSex, "SEX", false, {}, {}},
     {kAdmisorc, "ADMISORC", false, {}, {}},
     {kAdmimeth, "ADMIMETH", false, {}, {}},
     {kDisdest, "DISDEST", false, {}, {}},
-    {kDismeth, "DISMETH", false, {}, {}},
-    {kMainspef, "MAINSPEF", false, {}, {}},
-    {kTretspef, "TRETSPEF", false, {}, {}},
+    {kItemDisMeth, "DISMETH", false, {}, {}},
+    {kItemMainSpecialty, "MAINSPEF", false, {}, {}},
+    {kItemTretspef, "TRETSPEF", false, {}, {}},
     {kNeocare, "NEOCARE", true, {}, {}},
-    {kDiagnosis, "ICD", true, {}, {}},
-    {kProcedure, "OPCS", true, {}, {}},
-    {kEpiDur, "EpiDur", false, kZero, kEpiDurFlag},
+    {kItemDiagnosis, "ICD", true, {}, {}},
+    {kItemProcedure, "OPCS", true, {}, {}},
+    {kItemEpiDur, "EpiDur", false, kZero, kEpiDurFlag},
     {kClasspat, "CLASSPAT", false, {}, {}},
     // The day counts must each be a valid duration.
     {kCriticalCareDays, "EpiDur", true, kZero, {}},
-    {kRehabilitationDays, "EpiDur", true, kZero, {}},
-    {kSpcDays, "EpiDur", true, kZero, {}},
+    {kItemRehabilitationDays, "EpiDur", true, kZero, {}},
+    {kItemSpcDays, "EpiDur", true, kZero, {}},
     {kId, "EPIORDER", true, {}, {}},
-    {kProcodet, {}, false, {}, {}},
+    {kItemProcodet, {}, false, {}, {}},
 };
 
 // Items whose value must not change from episode to episode.
-constexpr std::string_view kConsistentFields[] = {kSex, kClasspat, kAdmimeth, kAdmisorc};
+constexpr std::string_view kConsistentFields[] = {kItemSex, kClasspat, kAdmimeth, kAdmisorc};
 
-constexpr std::string_view kInputEpisodeFields[] = {kProcodet,
-                                                    kAge,
-                                                    kSex,
-                                                    kClasspat,
-                                                    kAdmisorc,
-                                                    kAdmimeth,
-                                                    kDisdest,
-                                                    kDismeth,
-                                                    kEpiDur,
-                                                    kMainspef,
-                                                    kNeocare,
-                                                    kTretspef,
-                                                    kDiagnosis,
-                                                    kProcedure,
-                                                    kCriticalCareDays,
-                                                    kRehabilitationDays,
-                                                    kSpcDays};
-constexpr std::string_view kOutputSpellFields[] = {
-    kHrg,    kGroupingMethodFlag, kDgvpItem, kPDiag,        kSDiag,    kEpiCount,
-    kEpiDur, kCriticalCareDays,   kPbc,      kUnbundledHrg, kSpellSsc, kBp};
+constexpr std::string_view kInputEpisodeFields[] = {
+    kItemProcodet,  kItemAge,           kItemSex,          kClasspat,
+    kAdmisorc,      kAdmimeth,          kDisdest,          kItemDisMeth,
+    kItemEpiDur,    kItemMainSpecialty, kNeocare,          kItemTretspef,
+    kItemDiagnosis, kItemProcedure,     kCriticalCareDays, kItemRehabilitationDays,
+    kItemSpcDays};
+constexpr std::string_view kOutputSpellFields[] = {kItemHrg,    kItemGroupingMethodFlag,
+                                                   kItemDgvp,   kPDiag,
+                                                   kSDiag,      kEpiCount,
+                                                   kItemEpiDur, kCriticalCareDays,
+                                                   kPbc,        kItemUnbundledHrg,
+                                                   kSpellSsc,   kBp};
 constexpr std::string_view kOutputEpisodeFields[] = {
-    kHrg, kGroupingMethodFlag, kDgvpItem, kPbc, kEpiDur, kSpellReportFlag, kUnbundledHrg, kSsc};
+    kItemHrg,    kItemGroupingMethodFlag, kItemDgvp,         kPbc,
+    kItemEpiDur, kSpellReportFlag,        kItemUnbundledHrg, kSsc};
 
 // Coding errors that the spell-level derivations raise again for codes the
 // episodes already reported; they are kept on the episodes only.
@@ -87,18 +80,13 @@ struct Candidate {
 // The candidate HRGs in order of precedence.
 constexpr Candidate kCandidates[] = {{kTraumaHrg, kFlagTrauma},
                                      {kBurnHrg, kFlagBurns},
-                                     {kProcHrg, kFlagProcedure},
+                                     {kItemProcHrg, kFlagProcedure},
                                      {kExceptHrg, kFlagException},
                                      {kDiagHrg, kFlagDiagnosis}};
 
-template <typename Names>
-FieldList ToFieldList(const Names& names) {
-  return FieldList(std::begin(names), std::end(names));
-}
-
 void MarkUngrouped(DataRecord& record) {
-  record.item(kHrg) = kUngroupedHrg;
-  record.item(kGroupingMethodFlag) = kFlagUngrouped;
+  record.item(kItemHrg) = kUngroupedHrg;
+  record.item(kItemGroupingMethodFlag) = kFlagNotGrouped;
 }
 
 void UpperCaseAll(StringList& codes) {
@@ -119,8 +107,8 @@ void AssignFirstCandidate(DataRecord& record) {
   for (const Candidate& candidate : kCandidates) {
     const std::string_view hrg = record.itemOrEmpty(candidate.item);
     if (hrg.empty()) continue;
-    record.item(kHrg) = hrg;
-    record.item(kGroupingMethodFlag) = candidate.flag;
+    record.item(kItemHrg) = hrg;
+    record.item(kItemGroupingMethodFlag) = candidate.flag;
     return;
   }
 }
@@ -137,11 +125,11 @@ bool JoinEpisodeProcedures(Spell& spell) {
   // The spell's "Procedure" list is paired by position with
   // procedureEpisodes; lists the request supplied for the spell would break
   // that pairing, so they are discarded and both lists built afresh.
-  spell.arrayItems.erase(std::string(kProcedure));
-  spell.arrayItems.erase(std::string(kProcedureOld));
+  spell.arrayItems.erase(std::string(kItemProcedure));
+  spell.arrayItems.erase(std::string(kItemProcedureOld));
   spell.procedureEpisodes.clear();
-  StringList& procedures = spell.arrayItem(kProcedure);
-  StringList& oldProcedures = spell.arrayItem(kProcedureOld);
+  StringList& procedures = spell.arrayItem(kItemProcedure);
+  StringList& oldProcedures = spell.arrayItem(kItemProcedureOld);
   bool allSucceeded = true;
   for (size_t i = 0; i < spell.episodes.size(); ++i) {
     Episode& episode = spell.episodes[i];
@@ -152,7 +140,7 @@ bool JoinEpisodeProcedures(Spell& spell) {
     };
     // A run of blanks becomes one blank; blanks at the end are dropped.
     bool blankPassed = false;
-    if (const StringList* codes = episode.findArrayItem(kProcedure)) {
+    if (const StringList* codes = episode.findArrayItem(kItemProcedure)) {
       for (const std::string& code : *codes) {
         if (code.empty()) {
           blankPassed = true;
@@ -164,7 +152,7 @@ bool JoinEpisodeProcedures(Spell& spell) {
       }
     }
     if (i + 1 < spell.episodes.size()) append(kEpisodeSeparator);
-    if (const StringList* old = episode.findArrayItem(kProcedureOld)) {
+    if (const StringList* old = episode.findArrayItem(kItemProcedureOld)) {
       oldProcedures.insert(oldProcedures.end(), old->begin(), old->end());
     }
   }
@@ -179,7 +167,9 @@ bool APCProcessor::Init(const ReferenceData& data) {
   ResetBindings();
   BuildValidators(data);
   if (!BindComponents(data)) return false;
-  FillFieldLists();
+  SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
+                 .outputSpell = ToFieldList(kOutputSpellFields),
+                 .outputEpisode = ToFieldList(kOutputEpisodeFields)});
   return true;
 }
 
@@ -233,14 +223,6 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
   return spellClassification_.Init(qualifierLists_, data);
 }
 
-void APCProcessor::FillFieldLists() {
-  // Rebuilt, not appended to, so a repeated preparation lists each name once.
-  inputSpellFields_.clear();
-  inputEpisodeFields_ = ToFieldList(kInputEpisodeFields);
-  outputSpellFields_ = ToFieldList(kOutputSpellFields);
-  outputEpisodeFields_ = ToFieldList(kOutputEpisodeFields);
-}
-
 bool APCProcessor::Process(Spell& spell) const {
   bool allEpisodesOk = true;
   for (Episode& episode : spell.episodes) {
@@ -263,18 +245,18 @@ bool APCProcessor::PrepareEpisode(Episode& episode) const {
     episode.addError(ErrorEntry::Plain(kId, {}, kMsgBlank, kSectionEpisode));
     ok = false;
   }
-  StringList* diagnoses = episode.findArrayItem(kDiagnosis);
+  StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
   if (diagnoses && !diagnoses->empty() && !diagnoses->front().empty()) {
     UpperCaseAll(*diagnoses);
   } else {
-    episode.arrayItem(kDiagnosis);
-    episode.addError(ErrorEntry::AtPosition(kDiagnosis, {}, 0, kMsgBlank, kSectionEpisode));
+    episode.arrayItem(kItemDiagnosis);
+    episode.addError(ErrorEntry::AtPosition(kItemDiagnosis, {}, 0, kMsgBlank, kSectionEpisode));
     ok = false;
   }
-  if (StringList* procedures = episode.findArrayItem(kProcedure)) {
+  if (StringList* procedures = episode.findArrayItem(kItemProcedure)) {
     UpperCaseAll(*procedures);
   } else {
-    episode.arrayItem(kProcedure);
+    episode.arrayItem(kItemProcedure);
   }
   const bool valid = episodeValidator_->Validate(episode);
   return ok && valid;
@@ -282,20 +264,20 @@ bool APCProcessor::PrepareEpisode(Episode& episode) const {
 
 void APCProcessor::SelectHrg(DataRecord& record) {
   if (record.errors.empty() && !HasChapterUCandidate(record)) AssignFirstCandidate(record);
-  const std::string* hrg = record.findItem(kHrg);
+  const std::string* hrg = record.findItem(kItemHrg);
   if (!hrg || hrg->empty()) MarkUngrouped(record);
 }
 
 void APCProcessor::GroupEpisode(Episode& episode) const {
   const bool prepared = PrepareEpisode(episode);
   episode.item(kSpellReportFlag) = kZero;
-  episode.insertArrayItem(kProcedureOld, episode.arrayItem(kProcedure));
+  episode.insertArrayItem(kItemProcedureOld, episode.arrayItem(kItemProcedure));
 
-  std::string& epiDur = episode.item(kEpiDur);
+  std::string& epiDur = episode.item(kItemEpiDur);
   episode.item(kEpiDurValue) = epiDur;
   const std::string& criticalCareDays = episode.item(kCriticalCareDays);
-  const std::string& rehabilitationDays = episode.item(kRehabilitationDays);
-  const std::string& palliativeCareDays = episode.item(kSpcDays);
+  const std::string& rehabilitationDays = episode.item(kItemRehabilitationDays);
+  const std::string& palliativeCareDays = episode.item(kItemSpcDays);
   const int64_t reducedDuration = std::max<int64_t>(
       0, ReadLenientInteger(epiDur) - ReadLenientInteger(criticalCareDays) -
              ReadLenientInteger(rehabilitationDays) - ReadLenientInteger(palliativeCareDays));
@@ -345,22 +327,22 @@ void APCProcessor::CompleteSingleEpisodeSpell(Spell& spell) const {
   episode.insertItem(kEpiCount, kOne);
   std::string& criticalCareDays = episode.item(kCriticalCareDays);
   if (criticalCareDays.empty()) criticalCareDays = kZero;
-  if (const StringList* diagnoses = episode.findArrayItem(kDiagnosis);
+  if (const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
       diagnoses && !diagnoses->empty()) {
     episode.insertItem(kPDiag, diagnoses->front());
     if (diagnoses->size() >= 2) episode.insertItem(kSDiag, (*diagnoses)[1]);
   }
-  if (episode.item(kHrg) != kUngroupedHrg) {
+  if (episode.item(kItemHrg) != kUngroupedHrg) {
     const StringList& ssc = episode.arrayItem(kSsc);
     episode.arrayItem(kSpellSsc) = ssc;
   }
   episode.item(kPssClasspat) = episode.item(kClasspat);
-  episode.item(kPssAge) = episode.item(kAge);
+  episode.item(kPssAge) = episode.item(kItemAge);
   episode.item(kSpellReportingEpiDur) = episode.item(kReportingEpiDur);
   episode.item(kSpellEpiDurValue) = episode.item(kEpiDurValue);
   if (!spellOk) MarkUngrouped(episode);
   DeriveProfileTypes(episode);
-  episode.success = episode.item(kHrg) != kUngroupedHrg;
+  episode.success = episode.item(kItemHrg) != kUngroupedHrg;
   // The response's spell-level "Success" is read from the spell's own flag:
   // a correctly grouped single-episode spell must not report false there, so
   // the spell follows its only episode.
@@ -390,14 +372,14 @@ void APCProcessor::GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) cons
   std::erase_if(spell.errors, IsEpisodeCodingError);
   DeriveProfileTypes(spell);
   if (!keepGoing || !allEpisodesOk) MarkUngrouped(spell);
-  if (spell.item(kHrg) != kUngroupedHrg) {
+  if (spell.item(kItemHrg) != kUngroupedHrg) {
     const StringList& ssc = spell.arrayItem(kSsc);
     spell.arrayItem(kSpellSsc) = ssc;
   }
   // "Procedure" and "ProcedureOld" stay as the steps left them rather than
   // exchanging contents: "Procedure" shows what the grouping used,
   // "ProcedureOld" what was sent.
-  spell.success = spell.item(kHrg) != kUngroupedHrg;
+  spell.success = spell.item(kItemHrg) != kUngroupedHrg;
 }
 
 }  // namespace hrg

@@ -13,7 +13,7 @@
 #include "modes/apc/spellvalidator.h"
 #include "modes/apc/traumahrgderiver.h"
 #include "modes/apc/unbundledhrgderiver.h"
-#include "plugin/imodeprocessor.h"
+#include "modes/modeprocessorbase.h"
 #include "records/datarecord.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
@@ -27,7 +27,7 @@ namespace hrg {
 // the spell: on its only episode, or on a spell record merged from all of
 // them. Process keeps every working value in the Spell or on its stack, so
 // it may run on many threads at once; Init must not overlap it.
-class APCProcessor : public IModeProcessor {
+class APCProcessor : public ModeProcessorBase {
  public:
   APCProcessor() = default;
   // The components point at this object's own qualifier lists and code delete logic.
@@ -38,11 +38,7 @@ class APCProcessor : public IModeProcessor {
   const char* GetDescription() const override { return "Admitted Patient Care (APC)"; }
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
-  const FieldList& GetOutputSpellFields() const override { return outputSpellFields_; }
-  const FieldList& GetOutputEpisodeFields() const override { return outputEpisodeFields_; }
-  const FieldList& GetInputSpellFields() const override { return inputSpellFields_; }
-  const FieldList& GetInputEpisodeFields() const override { return inputEpisodeFields_; }
-  int GetMaxEpisodes() const override { return 87; }
+  int GetMaxEpisodes() const override { return static_cast<int>(kMaxSpellEpisodes); }
   bool GetHideSpellOutput() const override { return false; }
 
   // Upper-cases the codes and validates the episode's input items; true when
@@ -58,7 +54,6 @@ class APCProcessor : public IModeProcessor {
   void ResetBindings();
   void BuildValidators(const ReferenceData& data);
   bool BindComponents(const ReferenceData& data);
-  void FillFieldLists();
 
   void GroupEpisode(Episode& episode) const;
   void CompleteSingleEpisodeSpell(Spell& spell) const;
@@ -80,10 +75,6 @@ class APCProcessor : public IModeProcessor {
   PbcDeriver episodeClassification_;
   PbcDeriver spellClassification_;
   SpellAggregator spellAggregator_;
-  FieldList outputEpisodeFields_;
-  FieldList outputSpellFields_;
-  FieldList inputEpisodeFields_;
-  FieldList inputSpellFields_;
 };
 
 }  // namespace hrg

@@ -8,7 +8,7 @@ namespace hrg {
 bool BurnsHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
   Reset();
   const TriggerGroupList* burns =
-      data.findTriggerValue(apc::kSettingBurns, apc::kKindDefault, apc::kValueDefault);
+      data.findTriggerValue(apc::kSettingBurns, kKindDefault, apc::kValueDefault);
   if (!burns) return false;
   const TriggerValueMap* refinement =
       data.findTriggerKind(apc::kSettingBurnsRefinement, apc::kKindHrg6);
@@ -26,10 +26,10 @@ bool BurnsHrgDeriver::Apply(DataRecord& record) const {
   TriggerMatch match;
   if (!FindTrigger(*qualifiers_, record, *burnsTriggers_, match, false)) return true;
   const TriggerEntry& entry = *match.entry;
-  if (!entry.hrg.empty() && entry.hrg.front() == apc::kChapterU) {
+  if (!entry.hrg.empty() && entry.hrg.front() == kChapterU) {
     if (entry.hrgError == apc::kErrorUz15) {
       record.addError(
-          ErrorEntry::Plain(apc::kDiagnosis, {}, kMsgUz15BurnsUnspecified, kSectionEpisode));
+          ErrorEntry::Plain(kItemDiagnosis, {}, kMsgUz15BurnsUnspecified, kSectionEpisode));
     }
     record.item(apc::kBurnHrg) = entry.hrg;
     return true;

@@ -42,8 +42,8 @@ std::string_view ElectiveAdmissionType(std::string_view classpat) {
 }  // namespace
 
 void BuildDiagnosisCC(DataRecord& record) {
-  const StringList& diagnoses = record.arrayItem(apc::kDiagnosis);
-  StringList& filtered = record.arrayItem(apc::kDiagnosisCC);
+  const StringList& diagnoses = record.arrayItem(kItemDiagnosis);
+  StringList& filtered = record.arrayItem(kItemDiagnosisCc);
   if (diagnoses.empty()) return;
   const std::string& primary = diagnoses.front();
   for (size_t i = 0; i < diagnoses.size(); ++i) {

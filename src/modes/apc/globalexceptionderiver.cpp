@@ -8,7 +8,7 @@ namespace hrg {
 bool GlobalExceptionDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
   Reset();
   const TriggerGroupList* triggers =
-      data.findTriggerValue(apc::kSettingException, apc::kKindDefault, apc::kValueDefault);
+      data.findTriggerValue(apc::kSettingException, kKindDefault, apc::kValueDefault);
   if (!triggers) return false;
   qualifiers_ = &qualifiers;
   exceptionTriggers_ = triggers;
@@ -22,7 +22,7 @@ bool GlobalExceptionDeriver::Apply(DataRecord& record) const {
   TriggerMatch match;
   if (!FindTrigger(*qualifiers_, record, *exceptionTriggers_, match, false)) return true;
   const std::string& hrg = match.entry->hrg;
-  if (!hrg.empty() && hrg.front() == apc::kChapterU) {
+  if (!hrg.empty() && hrg.front() == kChapterU) {
     record.addError(
         ErrorEntry::FreeText(apc::kEpisodeField, apc::kGlobalExceptionChapterU, kSectionEpisode));
   }

@@ -28,15 +28,14 @@ bool PalliativeCareDeriver::Apply(DataRecord& record) const {
   if (!qualifiers_ || !codeDeleteLogic_ || !specialtyTriggers_ || !palliativeTriggers_) {
     return false;
   }
-  const std::string days = UnbundledDayCount(record, apc::kSpcDays);
+  const std::string days = UnbundledDayCount(record, kItemSpcDays);
   auto append = [&record, &days](const TriggerMatch& match) {
-    if (match.entry->hrg == apc::kNoPalliativeHrg) return;
-    record.arrayItem(apc::kUnbundledHrg)
-        .push_back(match.entry->hrg + std::string(apc::kDayCountSeparator) + days);
+    if (match.entry->hrg == kHrgNoPalliativeCare) return;
+    AppendCountedHrg(record, match.entry->hrg, days);
   };
 
   // A copy: the trigger search may add items to the record.
-  const std::string specialty = record.item(apc::kTretspef);
+  const std::string specialty = record.item(kItemTretspef);
   TriggerMatch match;
   const TriggerGroupList* groups = FindTextPtr(*specialtyTriggers_, specialty);
   if (groups && FindTrigger(*qualifiers_, record, *groups, match, false)) {

@@ -19,7 +19,7 @@ bool PbcDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& dat
 void PbcDeriver::Reset() { *this = PbcDeriver(); }
 
 bool PbcDeriver::Apply(DataRecord& record) const {
-  const StringList& diagnoses = record.arrayItem(apc::kDiagnosis);
+  const StringList& diagnoses = record.arrayItem(kItemDiagnosis);
   if (diagnoses.empty() || !pbcTriggers_) {
     record.insertItem(apc::kPbc, apc::kPbcFallback);
     return false;

@@ -10,23 +10,9 @@
 namespace hrg {
 namespace {
 
-// A dominance score that no diagnosis rank can displace.
-constexpr int64_t kFixedDominance = 9999;
-constexpr int64_t kNoDominance = -1;
 // Procedure ranks from this value on decide dominance by themselves.
 constexpr int32_t kDominantProcedureRank = 3;
 constexpr size_t kDiagnosisRoom = 30;
-
-struct Dominance {
-  Episode* episode = nullptr;
-  int64_t score = kNoDominance;
-};
-
-struct DurationSums {
-  int64_t epiDur = 0;
-  int64_t epiDurValue = 0;
-  int64_t criticalCareDays = 0;
-};
 
 // Copies an item that the source has; an absent source item leaves the target
 // as it is rather than inventing an empty value ("NEOCARE" may be absent).
@@ -44,7 +30,7 @@ bool AnyListed(const StringList& codes, const CodeList& list) {
 
 bool SpellAggregator::Init(const ReferenceData& data) {
   Reset();
-  procedureHierarchy_ = data.findCodeList(apc::kListProcHier);
+  procedureHierarchy_ = data.findCodeList(kListProcedureHierarchy);
   diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
   exclusionList_ = data.findCodeList(apc::kListPnco);
   ready_ = procedureHierarchy_ && diagnosisHierarchy_ && exclusionList_;
@@ -60,92 +46,112 @@ void SpellAggregator::Apply(Spell& spell) const {
     spell.addError(ErrorEntry::FreeText(apc::kSpellField, apc::kZeroEpisodeSpell, kSectionEpisode));
     return;
   }
-  const StringList& procedures = spell.arrayItem(apc::kProcedure);
-  StringList& diagnoses = spell.arrayItem(apc::kDiagnosis);
-  StringList& unbundled = spell.arrayItem(apc::kUnbundledHrg);
-  diagnoses.reserve(kDiagnosisRoom);
+  spell.arrayItem(kItemProcedure);
+  spell.arrayItem(kItemDiagnosis).reserve(kDiagnosisRoom);
+  spell.arrayItem(kItemUnbundledHrg);
 
-  // Procedure dominance: the episode of the highest-ranked procedure, when
-  // that rank is high enough to decide alone.
-  Dominance dominance;
-  int32_t bestRank = -1;
-  const size_t paired = std::min(procedures.size(), spell.procedureEpisodes.size());
-  for (size_t i = 0; i < paired; ++i) {
-    const int32_t* rank = FindCode(*procedureHierarchy_, procedures[i]);
-    if (!rank || *rank <= bestRank) continue;
-    bestRank = *rank;
-    dominance.episode = spell.procedureEpisodes[i];
-  }
-  if (bestRank >= kDominantProcedureRank) {
-    dominance.score = kFixedDominance;
-  } else {
-    dominance = Dominance();
-  }
-
+  Dominance dominance = ProcedureDominance(spell, *procedureHierarchy_);
   Episode& first = spell.episodes.front();
   CopyItem(first, apc::kAdmimeth, spell, apc::kAdmimeth);
   CopyItem(first, apc::kAdmisorc, spell, apc::kAdmisorc);
   CopyItem(first, apc::kClasspat, spell, apc::kPssClasspat);
-  CopyItem(first, apc::kAge, spell, apc::kPssAge);
+  CopyItem(first, kItemAge, spell, apc::kPssAge);
   const std::string* trauma = first.findItem(apc::kTraumaHrg);
   if (trauma && !trauma->empty()) dominance = Dominance{&first, kFixedDominance};
 
-  bool lackingEpisodeSeen = false;
-  DurationSums sums;
+  const EpisodeMerge merge = MergeEpisodes(spell, dominance);
+  Episode& dominant = dominance.episode ? *dominance.episode : first;
+  CopyFromDominant(dominant, spell);
+  const Episode& last = spell.episodes.back();
+  CopyItem(last, kItemDisMeth, spell, kItemDisMeth);
+  CopyItem(last, apc::kDisdest, spell, apc::kDisdest);
+  BlankRepeatsAndExclusions(spell.arrayItem(kItemDiagnosis), merge.lackingEpisodeSeen);
+  WriteDurations(merge.sums, spell);
+}
+
+SpellAggregator::Dominance SpellAggregator::ProcedureDominance(Spell& spell,
+                                                               const CodeList& hierarchy) {
+  // Only a procedure of a high enough rank decides dominance by itself.
+  Dominance dominance;
+  int32_t bestRank = -1;
+  const StringList& procedures = spell.arrayItem(kItemProcedure);
+  const size_t paired = std::min(procedures.size(), spell.procedureEpisodes.size());
+  for (size_t i = 0; i < paired; ++i) {
+    const int32_t* rank = FindCode(hierarchy, procedures[i]);
+    if (!rank || *rank <= bestRank) continue;
+    bestRank = *rank;
+    dominance.episode = spell.procedureEpisodes[i];
+  }
+  if (bestRank < kDominantProcedureRank) return Dominance();
+  dominance.score = kFixedDominance;
+  return dominance;
+}
+
+SpellAggregator::EpisodeMerge SpellAggregator::MergeEpisodes(Spell& spell,
+                                                             Dominance& dominance) const {
+  StringList& diagnoses = spell.arrayItem(kItemDiagnosis);
+  StringList& unbundled = spell.arrayItem(kItemUnbundledHrg);
+  EpisodeMerge merge;
   const StringList noDiagnoses;
   for (Episode& episode : spell.episodes) {
-    const StringList* found = episode.findArrayItem(apc::kDiagnosis);
+    const StringList* found = episode.findArrayItem(kItemDiagnosis);
     const StringList& episodeDiagnoses = found ? *found : noDiagnoses;
-    if (const StringList* episodeUnbundled = episode.findArrayItem(apc::kUnbundledHrg)) {
+    if (const StringList* episodeUnbundled = episode.findArrayItem(kItemUnbundledHrg)) {
       unbundled.insert(unbundled.end(), episodeUnbundled->begin(), episodeUnbundled->end());
     }
     if (episodeDiagnoses.empty()) {
       if (diagnoses.empty()) diagnoses.emplace_back();
     } else {
+      // The dominant episode's diagnoses lead; a later episode that becomes
+      // dominant puts its own in front of the earlier ones.
       const int32_t* rank = FindCode(*diagnosisHierarchy_, episodeDiagnoses.front());
       if (dominance.score < kFixedDominance && rank && *rank > dominance.score) {
         dominance = Dominance{&episode, *rank};
       }
-      if (dominance.episode == &episode) {
-        diagnoses.insert(diagnoses.begin(), episodeDiagnoses.begin(), episodeDiagnoses.end());
-      } else {
-        diagnoses.insert(diagnoses.end(), episodeDiagnoses.begin(), episodeDiagnoses.end());
-      }
+      const auto at = dominance.episode == &episode ? diagnoses.begin() : diagnoses.end();
+      diagnoses.insert(at, episodeDiagnoses.begin(), episodeDiagnoses.end());
     }
-    if (!lackingEpisodeSeen &&
+    if (!merge.lackingEpisodeSeen &&
         (episodeDiagnoses.empty() || !AnyListed(episodeDiagnoses, *exclusionList_))) {
-      lackingEpisodeSeen = true;
+      merge.lackingEpisodeSeen = true;
     }
     // Sums over many episodes are kept in 64 bits; each term saturates at 32 bits.
-    sums.epiDur += ReadLenientInteger(episode.itemOrEmpty(apc::kEpiDur));
-    sums.epiDurValue += ReadLenientInteger(episode.itemOrEmpty(apc::kEpiDurValue));
-    sums.criticalCareDays += ReadLenientInteger(episode.itemOrEmpty(apc::kCriticalCareDays));
+    merge.sums.epiDur += ReadLenientInteger(episode.itemOrEmpty(kItemEpiDur));
+    merge.sums.epiDurValue += ReadLenientInteger(episode.itemOrEmpty(apc::kEpiDurValue));
+    merge.sums.criticalCareDays += ReadLenientInteger(episode.itemOrEmpty(apc::kCriticalCareDays));
   }
+  return merge;
+}
 
-  Episode& dominant = dominance.episode ? *dominance.episode : first;
+void SpellAggregator::CopyFromDominant(Episode& dominant, Spell& spell) {
   dominant.item(apc::kSpellReportFlag) = std::string(apc::kOne);
   for (std::string_view name :
-       {apc::kAge, apc::kSex, apc::kClasspat, apc::kMainspef, apc::kTretspef, apc::kNeocare}) {
+       {kItemAge, kItemSex, apc::kClasspat, kItemMainSpecialty, kItemTretspef, apc::kNeocare}) {
     CopyItem(dominant, name, spell, name);
   }
-  if (const StringList* own = dominant.findArrayItem(apc::kDiagnosis); own && !own->empty()) {
+  // From the dominant episode's own list, not from the merged one.
+  if (const StringList* own = dominant.findArrayItem(kItemDiagnosis); own && !own->empty()) {
     spell.insertItem(apc::kPDiag, own->front());
     if (own->size() >= 2) spell.insertItem(apc::kSDiag, (*own)[1]);
   }
-  const Episode& last = spell.episodes.back();
-  CopyItem(last, apc::kDismeth, spell, apc::kDismeth);
-  CopyItem(last, apc::kDisdest, spell, apc::kDisdest);
+}
 
+void SpellAggregator::BlankRepeatsAndExclusions(StringList& diagnoses,
+                                                bool lackingEpisodeSeen) const {
+  // Blanked elements stay in place; the comparison is with the first element
+  // as it is at that moment.
   for (size_t i = 0; i < diagnoses.size(); ++i) {
     if (i > 0 && diagnoses[i] == diagnoses.front()) diagnoses[i].clear();
     if (lackingEpisodeSeen && FindCode(*exclusionList_, diagnoses[i])) diagnoses[i].clear();
   }
+}
 
-  spell.item(apc::kEpiDur) = ToDecimal(sums.epiDur);
+void SpellAggregator::WriteDurations(const DurationSums& sums, Spell& spell) {
+  spell.item(kItemEpiDur) = ToDecimal(sums.epiDur);
   spell.item(apc::kSpellEpiDurValue) = ToDecimal(sums.epiDurValue);
   spell.item(apc::kCriticalCareDays) = ToDecimal(sums.criticalCareDays);
   std::string& reporting = spell.item(apc::kSpellReportingEpiDur);
-  reporting = spell.item(apc::kEpiDur);
+  reporting = spell.item(kItemEpiDur);
   const std::string* classpat = spell.findItem(apc::kClasspat);
   if (sums.epiDur == 0 && classpat && *classpat == apc::kOne) reporting = std::string(apc::kOne);
 }

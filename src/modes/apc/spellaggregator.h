@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
@@ -22,6 +24,30 @@ class SpellAggregator {
   void Apply(Spell& spell) const;
 
  private:
+  // A dominance score that no diagnosis rank can displace.
+  static constexpr int64_t kFixedDominance = 9999;
+
+  // The episode that represents the spell, and the score that chose it.
+  struct Dominance {
+    Episode* episode = nullptr;
+    int64_t score = -1;
+  };
+  struct DurationSums {
+    int64_t epiDur = 0;
+    int64_t epiDurValue = 0;
+    int64_t criticalCareDays = 0;
+  };
+  struct EpisodeMerge {
+    bool lackingEpisodeSeen = false;  // an episode without an excluded diagnosis
+    DurationSums sums;
+  };
+
+  static Dominance ProcedureDominance(Spell& spell, const CodeList& hierarchy);
+  EpisodeMerge MergeEpisodes(Spell& spell, Dominance& dominance) const;
+  static void CopyFromDominant(Episode& dominant, Spell& spell);
+  void BlankRepeatsAndExclusions(StringList& diagnoses, bool lackingEpisodeSeen) const;
+  static void WriteDurations(const DurationSums& sums, Spell& spell);
+
   bool ready_ = false;
   const CodeList* exclusionList_ = nullptr;
   const CodeList* diagnosisHierarchy_ = nullptr;

@@ -63,10 +63,10 @@ bool SpellValidator::CheckEpisodePairs(Spell& spell, bool& ageMissing) const {
       spell.addError(ErrorEntry::Plain(name, {}, kMsgInconsistentInSpell, kSectionEpisode));
     }
 
-    const std::string* ageA = a.findItem(apc::kAge);
-    const std::string* ageB = b.findItem(apc::kAge);
+    const std::string* ageA = a.findItem(kItemAge);
+    const std::string* ageB = b.findItem(kItemAge);
     if (!ageA || !ageB) {
-      spell.addError(ErrorEntry::FreeText(apc::kAge, apc::kAgeMissing, kSectionEpisode));
+      spell.addError(ErrorEntry::FreeText(kItemAge, apc::kAgeMissing, kSectionEpisode));
       ageMissing = true;
       return false;
     }
@@ -77,15 +77,14 @@ bool SpellValidator::CheckEpisodePairs(Spell& spell, bool& ageMissing) const {
       result = false;
       if (!checks.fallsReported) {
         checks.fallsReported = true;
-        spell.addError(ErrorEntry::Plain(apc::kAge, {}, kMsgFallsInSpell, kSectionEpisode));
+        spell.addError(ErrorEntry::Plain(kItemAge, {}, kMsgFallsInSpell, kSectionEpisode));
       }
     }
     if (a2 - a1 > (duration + kDaysPerYear) / kDaysPerYear) {
       result = false;
       if (!checks.risesReported) {
         checks.risesReported = true;
-        spell.addError(
-            ErrorEntry::Plain(apc::kAge, {}, kMsgRisesMoreThanExpected, kSectionEpisode));
+        spell.addError(ErrorEntry::Plain(kItemAge, {}, kMsgRisesMoreThanExpected, kSectionEpisode));
       }
     }
 

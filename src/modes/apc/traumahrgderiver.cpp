@@ -14,8 +14,7 @@ bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceDat
   const TriggerValueMap* diagnosisTriggers =
       data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd);
   if (!diagnosisTriggers) return false;
-  const TriggerValueMap* procedureTriggers =
-      data.findTriggerKind(apc::kSettingTrauma, apc::kKindOpcs);
+  const TriggerValueMap* procedureTriggers = data.findTriggerKind(apc::kSettingTrauma, kKindOpcs);
   if (!procedureTriggers) return false;
   const CodeList* ranks = data.findCodeList(apc::kListTraumaRanks);
   if (!ranks) return false;
@@ -30,16 +29,16 @@ void TraumaHrgDeriver::Reset() { *this = TraumaHrgDeriver(); }
 
 bool TraumaHrgDeriver::Apply(DataRecord& record) const {
   if (!procedureRanks_) return false;
-  const StringList& diagnoses = record.arrayItem(apc::kDiagnosis);
+  const StringList& diagnoses = record.arrayItem(kItemDiagnosis);
   if (diagnoses.empty()) return false;
   const TriggerGroupList* groups = FindTextPtr(*diagnosisTriggers_, diagnoses.front());
   record.item(kGateTriggerPos) = apc::kZero;
-  record.item(kGateTriggerField) = apc::kDiagnosis;
+  record.item(kGateTriggerField) = kItemDiagnosis;
   TriggerMatch match;
   if (!groups || !FindTrigger(*qualifiers_, record, *groups, match, false)) return true;
   record.item(apc::kTraumaHrg) = match.entry->hrg;
 
-  const StringList& procedures = record.arrayItem(apc::kProcedure);
+  const StringList& procedures = record.arrayItem(kItemProcedure);
   int32_t bestRank = -1;
   size_t bestPosition = 0;
   bool found = false;
@@ -53,7 +52,7 @@ bool TraumaHrgDeriver::Apply(DataRecord& record) const {
   }
   if (!found) return true;
   record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(bestPosition));
-  record.item(kGateTriggerField) = apc::kProcedure;
+  record.item(kGateTriggerField) = kItemProcedure;
   const std::string dominant = record.item(apc::kDomTraumaProcedure);
   const TriggerGroupList* procedureGroups = FindTextPtr(*procedureTriggers_, dominant);
   if (procedureGroups && FindTrigger(*qualifiers_, record, *procedureGroups, match, false)) {

@@ -1,42 +1,32 @@
 #include "modes/apc/unbundledhrgderiver.h"
 
 #include <cstdint>
+#include <span>
 
 #include "engine/findtrigger.h"
+#include "engine/procedurecodingerror.h"
 #include "modes/apc/apcitems.h"
 #include "records/text.h"
 
 namespace hrg {
 namespace {
 
-constexpr std::string_view kFirstGroupNames[] = {"Uassess", "UChem1", "UChem2", "UDrugs", "URad"};
-constexpr std::string_view kSecondGroupNames[] = {"URadiot1", "URadiot2", apc::kSettingUrehab,
-                                                  "URenal"};
+// The unbundling categories searched before the specialty category, and
+// those searched after it.
+constexpr auto kFirstGroupNames = std::span(kUnbundlingCategories).first<5>();
+constexpr auto kSecondGroupNames = std::span(kUnbundlingCategories).last<4>();
 
 template <typename Group, typename Names>
 bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
   for (size_t i = 0; i < group.size(); ++i) {
     group[i].name = names[i];
-    group[i].triggers = data.findTriggerKind(names[i], apc::kKindOpcs);
+    group[i].triggers = data.findTriggerKind(names[i], kKindOpcs);
     if (!group[i].triggers) return false;
   }
   return true;
 }
 
-// The coding error that an ungrouped first-group match files; kMsgEmpty: none.
-int ProcedureCodingError(std::string_view hrgError) {
-  if (hrgError == apc::kErrorUz05) return kMsgUz05InvalidProcedure;
-  if (hrgError == apc::kErrorUz06) return kMsgUz06PoorlyCodedProcedure;
-  return kMsgEmpty;
-}
-
 }  // namespace
-
-std::string UnbundledDayCount(const DataRecord& record, std::string_view dayItem) {
-  const std::string* days = record.findItem(dayItem);
-  if (days && !days->empty() && *days != apc::kZero) return *days;
-  return std::string(apc::kOne);
-}
 
 bool UnbundledHrgDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
                                const QualifierLists& qualifiers, const ReferenceData& data) {
@@ -83,25 +73,25 @@ bool UnbundledHrgDeriver::SearchGroup(const Group& group, DataRecord& record,
 
 bool UnbundledHrgDeriver::SearchSpecialty(DataRecord& record) const {
   // A copy: the trigger search may add items to the record.
-  const std::string specialty = record.item(apc::kTretspef);
+  const std::string specialty = record.item(kItemTretspef);
   TriggerMatch match;
   if (!SearchCategory(specialty_, record, specialty, match)) return true;
-  record.arrayItem(apc::kUnbundledHrg).push_back(match.entry->hrg);
-  return match.entry->hrg != apc::kUngroupedHrg;
+  record.arrayItem(kItemUnbundledHrg).push_back(match.entry->hrg);
+  return match.entry->hrg != kUngroupedHrg;
 }
 
 void UnbundledHrgDeriver::TakeProcedureMatch(DataRecord& record, StringList& procedures,
                                              size_t position, const std::string& code,
                                              const UnbundlingCategory& category,
                                              const TriggerMatch& match) const {
-  std::string hrg = match.entry->hrg;
-  if (hrg != apc::kUngroupedHrg && category.name == apc::kSettingUrehab) {
-    hrg += apc::kDayCountSeparator;
-    hrg += UnbundledDayCount(record, apc::kRehabilitationDays);
+  const std::string& hrg = match.entry->hrg;
+  if (hrg != kUngroupedHrg && category.name == kSettingRehabilitation) {
+    AppendCountedHrg(record, hrg, UnbundledDayCount(record, kItemRehabilitationDays));
+  } else {
+    record.arrayItem(kItemUnbundledHrg).push_back(hrg);
   }
-  record.arrayItem(apc::kUnbundledHrg).push_back(std::move(hrg));
   if (code.find(apc::kCombinedCodeMark) != std::string::npos) {
-    record.arrayItem(apc::kProcedureOld).push_back(code);
+    record.arrayItem(kItemProcedureOld).push_back(code);
   }
   codeDeleteLogic_->DeleteTriggerCodes(static_cast<int>(position), match, procedures);
 }
@@ -111,8 +101,8 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
   bool ok = true;
   bool specialtyPending = true;
   // Codes are blanked in place, never removed, so the list keeps its length.
-  StringList& procedures = record.arrayItem(apc::kProcedure);
-  record.item(kGateTriggerField) = apc::kProcedure;
+  StringList& procedures = record.arrayItem(kItemProcedure);
+  record.item(kGateTriggerField) = kItemProcedure;
   for (size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
     record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
@@ -121,12 +111,12 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
     const UnbundlingCategory* category = nullptr;
     TriggerMatch match;
     if (SearchGroup(firstGroup_, record, code, category, match)) {
-      if (match.entry->hrg == apc::kUngroupedHrg) {
+      if (match.entry->hrg == kUngroupedHrg) {
         ok = false;
         const int messageId = ProcedureCodingError(match.entry->hrgError);
         if (messageId != kMsgEmpty) {
           record.addError(ErrorEntry::AtPosition(
-              apc::kProcedure, code, static_cast<long long>(position), messageId, kSectionEpisode));
+              kItemProcedure, code, static_cast<long long>(position), messageId, kSectionEpisode));
         }
       }
       TakeProcedureMatch(record, procedures, position, code, *category, match);
@@ -140,7 +130,7 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
     // The first group's deletion may have blanked the code: then nothing is found.
     const std::string current = procedures[position];
     if (!current.empty() && SearchGroup(secondGroup_, record, current, category, match)) {
-      if (match.entry->hrg == apc::kUngroupedHrg) ok = false;
+      if (match.entry->hrg == kUngroupedHrg) ok = false;
       TakeProcedureMatch(record, procedures, position, current, *category, match);
     }
   }

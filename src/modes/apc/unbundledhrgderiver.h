@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/codedeletelogic.h"
+#include "engine/unbundleddaycount.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
@@ -55,9 +56,5 @@ class UnbundledHrgDeriver {
   UnbundlingCategory specialty_{};
   SecondGroup secondGroup_{};
 };
-
-// The day count of a "*"-counted unbundled HRG: the item's text when present,
-// non-empty and not "0", otherwise "1".
-std::string UnbundledDayCount(const DataRecord& record, std::string_view dayItem);
 
 }  // namespace hrg

@@ -1,0 +1,278 @@
+// hrg group, check and schema as a user runs them.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clirun.h"
+
+namespace hrg::testing {
+namespace {
+
+rapidjson::Document Parse(const std::string& json) {
+  rapidjson::Document document;
+  document.Parse(json.c_str());
+  return document;
+}
+
+std::string EmRequest(const std::string& id, const std::string& invest, const std::string& treat) {
+  return R"({"Group":"EM","Spell":{"Id":")" + id +
+         R"(","Episodes":[{"Id":"1","Age":"40","Invest":[")" + invest + R"("],"Treat":[")" + treat +
+         R"("]}]}})";
+}
+
+// The spell "Id" of every output line, in order.
+std::vector<std::string> SpellIds(const std::string& jsonLines) {
+  std::vector<std::string> ids;
+  for (const std::string& line : Lines(jsonLines)) {
+    const rapidjson::Document response = Parse(line);
+    ids.push_back(response.IsObject() && response.HasMember("Id") ? response["Id"].GetString()
+                                                                  : "");
+  }
+  return ids;
+}
+
+TEST(GroupCommand, JsonLinesAndCsvGiveTheSameResults) {
+  const std::string jsonLines = EmRequest("a", "01", "22") + "\n" + EmRequest("b", "14", "19") +
+                                "\n" + EmRequest("c", "05", "99") + "\n";
+  const std::string csv =
+      "SpellId,Id,Age,Invest_1,Treat_1\n"
+      "a,1,40,01,22\n"
+      "b,1,40,14,19\n"
+      "c,1,40,05,99\n";
+  TempDir dir;
+  WriteFile(dir.path() + "in.csv", csv);
+  const CliResult fromJson = RunCli({"group", "-", "--format", "csv", "-q"}, jsonLines);
+  const CliResult fromCsv =
+      RunCli({"group", dir.path() + "in.csv", "--mode", "EM", "--format", "csv", "-q"});
+  ASSERT_EQ(fromJson.exitCode, 0) << fromJson.err;
+  ASSERT_EQ(fromCsv.exitCode, 0) << fromCsv.err;
+  const std::vector<std::string> jsonRows = Lines(fromJson.out), csvRows = Lines(fromCsv.out);
+  ASSERT_EQ(jsonRows.size(), 4u);
+  ASSERT_EQ(csvRows.size(), 4u);
+  EXPECT_EQ(jsonRows[0], "Line,SpellId,Id,Success,HRG,Errors,Spell_Success,Spell_Errors");
+  const std::vector<std::string> expectedHrgs = {"VB08Z", "VB01Z", "VB07Z"};
+  for (size_t i = 0; i < expectedHrgs.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Line numbers differ (the CSV has a header); everything after them agrees.
+    EXPECT_EQ(jsonRows[i + 1].substr(jsonRows[i + 1].find(',')),
+              csvRows[i + 1].substr(csvRows[i + 1].find(',')));
+    EXPECT_NE(csvRows[i + 1].find("," + expectedHrgs[i] + ","), std::string::npos)
+        << csvRows[i + 1];
+  }
+  const CliResult csvToJson = RunCli({"group", dir.path() + "in.csv", "--mode", "EM", "-q"});
+  EXPECT_EQ(SpellIds(csvToJson.out), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(GroupCommand, CsvRowsOfOneSpellFormOneRequestWithNumberedArrays) {
+  TempDir dir;
+  WriteFile(
+      dir.path() + "spells.csv",
+      "SpellId,Id,PROCODET,Age,SEX,CLASSPAT,ADMISORC,ADMIMETH,DISDEST,DISMETH,EpiDur,MAINSPEF,"
+      "TRETSPEF,Diagnosis_1,Diagnosis_2,Procedure_1,Procedure_2\r\n"
+      "\"S,\"\"1\"\"\",1,RX1,71,1,1,19,21,19,1,2,320,320,I219,E119,K634,\r\n"
+      "\"S,\"\"1\"\"\",2,RX1,71,1,1,19,21,29,1,6,170,170,I259,E119,K401,\r\n"
+      "S2,1,RX1,58,2,1,19,11,19,1,4,110,110,M161,,W371,Z941\r\n");
+  const CliResult run = RunCli({"group", dir.path() + "spells.csv", "--mode", "APC", "-q",
+                                "--extra-spell-items", "Diagnosis,Procedure"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const rapidjson::Document cardiac = Parse(lines[0]);
+  ASSERT_TRUE(cardiac.IsObject());
+  EXPECT_STREQ(cardiac["Id"].GetString(), "S,\"1\"");  // a quoted cell with a comma and quotes
+  EXPECT_EQ(cardiac["Episodes"].Size(), 2u);
+  EXPECT_STREQ(cardiac["EpiCount"].GetString(), "2");
+  EXPECT_STREQ(cardiac["HRG"].GetString(), "ED28C");  // E119 scores once over the spell
+  ASSERT_EQ(cardiac["Procedure"].Size(), 3u);         // K634, "|", K401
+  const rapidjson::Document hip = Parse(lines[1]);
+  EXPECT_STREQ(hip["HRG"].GetString(), "HN11Z");  // W371 followed by the bilateral site code
+}
+
+TEST(GroupCommand, OutputKeepsTheInputOrderOnManyThreads) {
+  const char* invest[] = {"01", "12", "03", "05", "14", "24"};
+  const char* treat[] = {"01", "22", "12", "19", "99"};
+  std::string input;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3000; ++i) {
+    ids.push_back("case-" + std::to_string(i));
+    input += EmRequest(ids.back(), invest[i % 6], treat[i % 5]) + "\n";
+  }
+  const CliResult single = RunCli({"group", "--threads", "1", "-q"}, input);
+  const CliResult many = RunCli({"group", "--threads", "8", "-q"}, input);
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  ASSERT_EQ(many.exitCode, 0) << many.err;
+  EXPECT_EQ(SpellIds(many.out), ids);
+  EXPECT_EQ(many.out, single.out);
+}
+
+TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
+  // A cut line, a blank line (skipped) and a request the plug-in cannot read.
+  const std::string input = EmRequest("first", "01", "22") + "\n" +
+                            "{\"Group\": \"EM\", \"Spell\":\n" + "\n" + "{\"Group\": 5}\n" +
+                            EmRequest("last", "14", "19") + "\n";
+  const CliResult run = RunCli({"group", "--threads", "2"}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(SpellIds(run.out), (std::vector<std::string>{"first", "", "", "last"}));
+  for (const auto& [index, line] : {std::pair{1, 2}, {2, 4}}) {
+    SCOPED_TRACE(line);
+    const rapidjson::Document bad = Parse(lines[index]);
+    ASSERT_TRUE(bad.IsObject());
+    EXPECT_EQ(bad["Line"].GetInt(), line);
+    EXPECT_FALSE(bad["Success"].GetBool());
+    EXPECT_STREQ(bad["Errors"][0]["Field"].GetString(), "INPUT");
+    EXPECT_EQ(std::string(bad["Errors"][0]["Message"].GetString())
+                  .rfind("line " + std::to_string(line) + ":", 0),
+              0u);
+  }
+  EXPECT_NE(run.err.find("unusable input 2"), std::string::npos) << run.err;
+
+  TempDir dir;
+  WriteFile(dir.path() + "rows.csv",
+            "SpellId,Id,Age,Invest_1,Treat_1\n"
+            "a,1,40,01,22\n"
+            "b,1,40,01\n"
+            "c,1,40,14,19\n");
+  const CliResult csv =
+      RunCli({"group", dir.path() + "rows.csv", "--mode", "EM", "--format", "csv", "-q"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  const std::vector<std::string> rows = Lines(csv.out);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2].rfind("3,b,,false,", 0), 0u) << rows[2];
+  EXPECT_NE(rows[2].find("INPUT: line 3: the row has 4 cells, the header 5"), std::string::npos)
+      << rows[2];
+  EXPECT_NE(rows[3].find(",VB01Z,"), std::string::npos) << rows[3];
+}
+
+TEST(GroupCommand, ResponseLargerThanTheFirstBufferIsWrittenWhole) {
+  const std::string longId(300000, 'x');
+  const CliResult run = RunCli({"group", "-q"}, EmRequest(longId, "01", "22") + "\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const rapidjson::Document response = Parse(Lines(run.out).at(0));
+  ASSERT_TRUE(response.IsObject()) << "the response was cut";
+  EXPECT_EQ(std::string(response["Id"].GetString()), longId);
+  EXPECT_STREQ(response["Episodes"][0]["HRG"].GetString(), "VB08Z");
+}
+
+std::string DropCodeTexts(const std::string&) { return ""; }
+
+TEST(GroupCommand, UnreadableReferenceDataStopsWithTheReason) {
+  TempDir dir;
+  const std::string packed = PackEditedSample(dir, "Code.csv", DropCodeTexts);
+  std::filesystem::remove(packed + "Code.csv.enc");
+  const CliResult missing =
+      RunCli({"group", "--refdata", packed, "-q"}, EmRequest("a", "01", "22"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("missing reference-data file " + packed + "Code.csv.enc"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_TRUE(missing.out.empty());
+
+  const CliResult wrongKey =
+      RunCli({"group", "--key", "not-the-key", "-q"}, EmRequest("a", "01", "22"));
+  EXPECT_EQ(wrongKey.exitCode, 1);
+  EXPECT_NE(wrongKey.err.find("table key"), std::string::npos) << wrongKey.err;
+}
+
+// A trigger row that names a rule RuleDefs.csv does not define.
+std::string DanglingTriggerRule(const std::string& text) {
+  return text + "EM,AEPatGroup,40,NoSuchRule,VB10Z,sports injury,Always,\n";
+}
+
+TEST(GroupCommand, LoadErrorIsReportedAndCheckNamesTheRecord) {
+  TempDir dir;
+  const std::string packed = PackEditedSample(dir, "TriggerAndRulesToHrg.csv", DanglingTriggerRule);
+  const CliResult group = RunCli({"group", "--refdata", packed, "-q"}, EmRequest("a", "01", "22"));
+  EXPECT_EQ(group.exitCode, 1);
+  EXPECT_NE(group.err.find("ImportTriggers  - Rule missing from table"), std::string::npos)
+      << group.err;
+
+  const CliResult check = RunCli({"check", packed});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_NE(check.out.find("TriggerAndRulesToHrg.csv.enc"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("rule \"NoSuchRule\" is not defined in RuleDefs.csv.enc"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("record: EM,AEPatGroup,40,NoSuchRule,VB10Z,sports injury,Always,"),
+            std::string::npos)
+      << check.out;
+}
+
+// The renal mode's trigger rows removed.
+std::string DropRenalTriggers(const std::string& text) {
+  std::string kept;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("Renal,", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
+  const CliResult sample = RunCli({"check"});
+  EXPECT_EQ(sample.exitCode, 0) << sample.out;
+  EXPECT_NE(sample.out.find("result: usable"), std::string::npos) << sample.out;
+  EXPECT_NE(sample.out.find("rules "), std::string::npos);
+
+  TempDir dir;
+  const std::string packed = PackEditedSample(dir, "TriggerAndRulesToHrg.csv", DropRenalTriggers);
+  const CliResult check = RunCli({"check", packed});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_NE(check.out.find("NRD  FAILED: trigger setting \"Renal\" kind \"RenalMod\""),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("EM   ok"), std::string::npos) << check.out;
+
+  const CliResult otherMode =
+      RunCli({"group", "--refdata", packed, "--mode", "EM", "-q"}, EmRequest("a", "01", "22"));
+  EXPECT_EQ(otherMode.exitCode, 0) << otherMode.err;
+  EXPECT_NE(otherMode.err.find("warning: mode NRD cannot be initialised"), std::string::npos)
+      << otherMode.err;
+  const CliResult anyMode =
+      RunCli({"group", "--refdata", packed, "-q"}, EmRequest("a", "01", "22"));
+  EXPECT_EQ(anyMode.exitCode, 1);
+  EXPECT_NE(anyMode.err.find("error: mode NRD cannot be initialised"), std::string::npos)
+      << anyMode.err;
+}
+
+TEST(CommandLine, UnusableArgumentsExitWithTwo) {
+  TempDir dir;
+  WriteFile(dir.path() + "in.csv", "SpellId,Id\na,1\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown mode", {"group", "--mode", "RENAL"}, "unknown mode \"RENAL\""},
+      {"csv without mode", {"group", dir.path() + "in.csv"}, "CSV input needs --mode"},
+      {"missing input", {"group", dir.path() + "absent.jsonl"}, "cannot read"},
+      {"no such option", {"group", "--frobnicate"}, ""},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const CliResult run = RunCli(each.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(each.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(SchemaCommand, ListsTheSevenModesCompactOrPretty) {
+  const CliResult compact = RunCli({"schema"});
+  const CliResult pretty = RunCli({"schema", "--pretty"});
+  ASSERT_EQ(compact.exitCode, 0) << compact.err;
+  ASSERT_EQ(pretty.exitCode, 0) << pretty.err;
+  EXPECT_EQ(Lines(compact.out).size(), 1u);
+  EXPECT_GT(Lines(pretty.out).size(), 100u);
+  for (const std::string* text : {&compact.out, &pretty.out}) {
+    const rapidjson::Document schema = Parse(*text);
+    ASSERT_TRUE(schema.IsObject());
+    EXPECT_EQ(schema["SpellEpisode"]["Modes"].Size(), 7u);
+  }
+}
+
+}  // namespace
+}  // namespace hrg::testing

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/datarecord.h"
+
+namespace hrg::testing {
+
+using RecordItems = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+using RecordArrayItems = std::initializer_list<std::pair<std::string_view, StringList>>;
+
+// An episode holding exactly the given items.
+Episode BuildEpisode(RecordItems items, RecordArrayItems arrayItems = {});
+
+// "field|value|index|messageId|section", one per error, in order: compared as
+// a whole so that a failure prints every error the record holds.
+std::vector<std::string> ErrorLines(const DataRecord& record);
+std::string ErrorLine(std::string_view field, std::string_view value, std::string_view index,
+                      int messageId, int section = 0);
+
+// The same lines joined by "; ".
+std::string DescribeErrors(const std::vector<ErrorEntry>& errors);
+
+// The element list of an array item, "a,b,c"; "<absent>" when missing.
+std::string JoinArray(const DataRecord& record, std::string_view name);
+
+// The item's value, or "<absent>".
+std::string ItemText(const DataRecord& record, std::string_view name);
+
+}  // namespace hrg::testing

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +31,7 @@ namespace {
 
 constexpr int kThreads = 16;
 // ThreadSanitizer slows every memory access down by an order of magnitude;
-// a few hundred rounds per thread still interleave every request with every
+// two thousand rounds per thread still interleave every request with every
 // other many times over.
 #ifdef HRG_UNDER_TSAN
 constexpr int kDefaultIterations = 2000;
@@ -41,7 +39,6 @@ constexpr int kDefaultIterations = 2000;
 constexpr int kDefaultIterations = 10000;
 #endif
 constexpr uint64_t kCapacity = 1 << 20;
-constexpr const char* kModes[] = {"APC", "ACC", "PCC", "NCC", "NAC", "EM", "NRD"};
 
 int Iterations() {
   const char* value = std::getenv("HRG_CONCURRENCY_ITERATIONS");
@@ -188,10 +185,8 @@ std::string GeneratedRequest(const ModeFields& mode, const ValuePool& values, st
 }
 
 std::vector<std::string> Requests(const LoadedPlugin& plugin) {
-  std::vector<ModeFields> modes = ReadSchema(plugin);
-  if (modes.empty()) {
-    for (const char* name : kModes) modes.push_back({name, {{"Age", false}, {"Diagnosis", true}}});
-  }
+  const std::vector<ModeFields> modes = ReadSchema(plugin);
+  EXPECT_EQ(modes.size(), 7u) << "the schema lists every mode";
   const ValuePool values = SampleValues();
   std::mt19937 random(20221);
   std::vector<std::string> requests;
@@ -208,7 +203,8 @@ std::vector<std::string> Requests(const LoadedPlugin& plugin) {
 TEST(ConcurrencyTest, ManyThreadsGetTheSingleThreadedAnswersOfEveryModeAndTheSchema) {
   const auto plugin = LoadedPlugin::Fresh();
   const std::string dataDir = SampleDataDir();
-  if (!dataDir.empty()) plugin->prepare(dataDir.c_str());
+  ASSERT_FALSE(dataDir.empty()) << "the sample data is packed at build time";
+  ASSERT_EQ(plugin->prepare(dataDir.c_str()), 1);
 
   const std::vector<std::string> requests = Requests(*plugin);
   std::vector<Answer> expected;

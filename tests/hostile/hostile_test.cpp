@@ -355,7 +355,8 @@ std::string SampleDataDir() {
 TEST(HostileRequestTest, EveryModeAnswersEveryCaseWithinTheBuffer) {
   const auto plugin = LoadedPlugin::Fresh();
   const std::string dataDir = SampleDataDir();
-  if (!dataDir.empty()) plugin->prepare(dataDir.c_str());
+  ASSERT_FALSE(dataDir.empty()) << "the sample data is packed at build time";
+  ASSERT_EQ(plugin->prepare(dataDir.c_str()), 1);
   const std::vector<HostileCase> cases = Cases();
   for (const char* mode : kModes) {
     for (const HostileCase& c : cases) {
@@ -383,7 +384,8 @@ TEST(HostileRequestTest, EveryModeAnswersEveryCaseWithinTheBuffer) {
 TEST(HostileRequestTest, SchemaStaysWithinEveryCapacity) {
   const auto plugin = LoadedPlugin::Fresh();
   const std::string dataDir = SampleDataDir();
-  if (!dataDir.empty()) plugin->prepare(dataDir.c_str());
+  ASSERT_FALSE(dataDir.empty()) << "the sample data is packed at build time";
+  ASSERT_EQ(plugin->prepare(dataDir.c_str()), 1);
   std::vector<char> whole(1 << 20);
   const int length = plugin->schema(whole.data(), whole.size()) - 1;
   ASSERT_GT(length, 0);

@@ -21,23 +21,10 @@
 namespace hrg::testing {
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-#define HRG_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define HRG_UNDER_TSAN 1
-#endif
-#endif
-
 constexpr int kThreads = 16;
-// ThreadSanitizer slows every memory access down by an order of magnitude;
-// two thousand rounds per thread still interleave every request with every
-// other many times over.
-#ifdef HRG_UNDER_TSAN
-constexpr int kDefaultIterations = 2000;
-#else
+// The full count runs under ThreadSanitizer too (about half a minute on two
+// cores); HRG_CONCURRENCY_ITERATIONS sets another for a quicker or longer run.
 constexpr int kDefaultIterations = 10000;
-#endif
 constexpr uint64_t kCapacity = 1 << 20;
 
 int Iterations() {

@@ -152,3 +152,58 @@ TEST_F(TableKeySettingTest, HostSetsTheKeyThroughTheEnvironment) {
 
 }  // namespace
 }  // namespace hrg::testing
+
+namespace hrg::testing {
+namespace {
+
+// The admitted-care entry of the schema, written out from the field lists,
+// kinds and attributes the mode and the field catalogue define.
+constexpr const char* kApcSchemaEntry =
+    R"j({"Name":"APC","Description":"Admitted Patient Care (APC)","MaxEpisodes":87,)j"
+    R"j("HideSpellOutput":false,)j"
+    R"j("InputSpellFields":[{"Name":"Id","Type":"string","required":"true","persistOnCopy":"true"}],)j"
+    R"j("InputEpisodeFields":[{"Name":"Id","Type":"string","required":"true"},)j"
+    R"j({"Name":"PROCODET","Type":"string","required":"true","default":"XXX","persistOnCopy":"true"},)j"
+    R"j({"Name":"Age","Type":"string","required":"true","persistOnCopy":"true","default":"25"},)j"
+    R"j({"Name":"SEX","Type":"string","required":"true","persistOnCopy":"true","default":"1"},)j"
+    R"j({"Name":"CLASSPAT","Type":"string","required":"true","default":"1","persistOnCopy":"true"},)j"
+    R"j({"Name":"ADMISORC","Type":"string","required":"true","default":"19","persistOnCopy":"true"},)j"
+    R"j({"Name":"ADMIMETH","Type":"string","required":"true","default":"11","persistOnCopy":"true"},)j"
+    R"j({"Name":"DISDEST","Type":"string","required":"true","default":"19","persistOnCopy":"true"},)j"
+    R"j({"Name":"DISMETH","Type":"string","required":"true","default":"1","persistOnCopy":"true"},)j"
+    R"j({"Name":"EpiDur","Type":"string","required":"true","default":"0","persistOnCopy":"true"},)j"
+    R"j({"Name":"MAINSPEF","Type":"string","required":"true","default":"300","persistOnCopy":"true"},)j"
+    R"j({"Name":"NEOCARE","Type":"string","default":"8","persistOnCopy":"true"},)j"
+    R"j({"Name":"TRETSPEF","Type":"string","required":"true","default":"300","persistOnCopy":"true"},)j"
+    R"j({"Name":"Diagnosis","Type":"stringarray","required":"true","requiredLimit":"1",)j"
+    R"j("uppercase":"true","persistOnCopy":"true","persistOnCopyLimit":"1"},)j"
+    R"j({"Name":"Procedure","Type":"stringarray","uppercase":"true"},)j"
+    R"j({"Name":"CRITICALCAREDAYS","Type":"string","default":"0"},)j"
+    R"j({"Name":"REHABILITATIONDAYS","Type":"string","default":"0"},)j"
+    R"j({"Name":"SPCDAYS","Type":"string","default":"0"}],)j"
+    R"j("OutputSpellFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},)j"
+    R"j({"Name":"HRG","Type":"string"},{"Name":"GroupingMethodFlag","Type":"string"},)j"
+    R"j({"Name":"DGVP","Type":"string"},{"Name":"PDiag","Type":"string"},)j"
+    R"j({"Name":"SDiag","Type":"string"},{"Name":"EpiCount","Type":"string"},)j"
+    R"j({"Name":"EpiDur","Type":"string"},{"Name":"CRITICALCAREDAYS","Type":"string"},)j"
+    R"j({"Name":"PBC","Type":"string"},{"Name":"UnbundledHRG","Type":"stringarray"},)j"
+    R"j({"Name":"SpellSSC","Type":"stringarray"},{"Name":"BP","Type":"stringarray"}],)j"
+    R"j("OutputEpisodeFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},)j"
+    R"j({"Name":"HRG","Type":"string"},{"Name":"GroupingMethodFlag","Type":"string"},)j"
+    R"j({"Name":"DGVP","Type":"string"},{"Name":"PBC","Type":"string"},)j"
+    R"j({"Name":"EpiDur","Type":"string"},{"Name":"SpellReportFlag","Type":"string"},)j"
+    R"j({"Name":"UnbundledHRG","Type":"stringarray"},{"Name":"SSC","Type":"stringarray"}]})j";
+
+TEST_F(PluginHostTest, SchemaOfThePreparedModesStartsWithTheExactAdmittedCareEntry) {
+  const std::string sample = std::string(HRG_BINARY_DIR) + "/data/sample/";
+  ASSERT_EQ(host_.Prepare(sample.c_str()), 1);
+  const std::string prefix =
+      std::string(R"({"SchemaHeader":{"Format":"SpellEpisode","Version":"1.4"},)"
+                  R"("SpellEpisode":{"Modes":[)") +
+      kApcSchemaEntry + R"(,{"Name":"NAC",)";
+  const std::string schema = Schema().text;
+  EXPECT_EQ(schema.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+}  // namespace hrg::testing

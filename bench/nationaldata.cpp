@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "refdata/loaders.h"
+#include "refdata/rules.h"
 #include "refdata/tablefilewriter.h"
 
 namespace hrg::bench {
@@ -284,16 +285,7 @@ std::string Generator::WeightedList(const ItemSpec& item, bool complication) {
 }
 
 std::string Generator::MakeDefinition(Family& family, const std::string& ruleName) {
-  static constexpr std::array<std::string_view, 10> kTypes = {"DataItemInList",
-                                                              "NestedDataItemInList",
-                                                              "DGVPInList",
-                                                              "NestedDGVPInList",
-                                                              "True",
-                                                              "SumListValues",
-                                                              "SumDistinctValues",
-                                                              "RelDataItemInList",
-                                                              "AllDataItemInList",
-                                                              "NextDataItemInList"};
+  const auto& types = kRuleTypeNames;
   // Weights per type: plain membership dominates, as in real reference data.
   static constexpr std::array<int, 10> kAllWeights = {34, 8, 1, 1, 3, 8, 6, 8, 16, 15};
   static constexpr std::array<int, 10> kSimpleWeights = {60, 0, 0, 0, 5, 15, 10, 0, 10, 0};
@@ -302,7 +294,7 @@ std::string Generator::MakeDefinition(Family& family, const std::string& ruleNam
   size_t type = 0;
   while (pick >= weights[type]) pick -= weights[type++];
 
-  std::string typeName(kTypes[type]);
+  std::string typeName(types[type]);
   if (random_.Chance(5)) {
     for (char& c : typeName) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   }

@@ -137,22 +137,22 @@ void SetUp(Context& context) {
   // cannot bind; the modes that did bind group all the same.
   context.prepared = CS_Prepare(context.directory->path().c_str()) == 1;
 
-  struct Spec {
+  struct RequestSet {
     const char* label;
     const char* mode;
     int minEpisodes, maxEpisodes;
   };
-  const Spec specs[] = {{"EM", "EM", 1, 1},          {"ACC", "ACC", 1, 1},
-                        {"NRD", "NRD", 1, 1},        {"NAC", "NAC", 1, 1},
-                        {"PCC", "PCC", 1, 8},        {"NCC", "NCC", 1, 8},
-                        {"APC_single", "APC", 1, 1}, {"APC_multi", "APC", 2, 6}};
+  const RequestSet requestSets[] = {{"EM", "EM", 1, 1},          {"ACC", "ACC", 1, 1},
+                                    {"NRD", "NRD", 1, 1},        {"NAC", "NAC", 1, 1},
+                                    {"PCC", "PCC", 1, 8},        {"NCC", "NCC", 1, 8},
+                                    {"APC_single", "APC", 1, 1}, {"APC_multi", "APC", 2, 6}};
   uint64_t seed = 1;
-  for (const Spec& spec : specs) {
+  for (const RequestSet& set : requestSets) {
     ModeCase modeCase;
-    modeCase.label = spec.label;
-    modeCase.mode = spec.mode;
-    modeCase.requests = MakeRequests(spec.mode, context.data->codes(), kRequestsPerSet,
-                                     spec.minEpisodes, spec.maxEpisodes, seed++);
+    modeCase.label = set.label;
+    modeCase.mode = set.mode;
+    modeCase.requests = MakeRequests(set.mode, context.data->codes(), kRequestsPerSet,
+                                     set.minEpisodes, set.maxEpisodes, seed++);
     PrepareCase(modeCase);
     context.cases.push_back(std::move(modeCase));
   }

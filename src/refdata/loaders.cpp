@@ -75,10 +75,6 @@ void ClearCodeListDependents(ReferenceData& data) {
   ClearRuleDependents(data);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 // The first type name that matches gives the type.
 bool MatchRuleType(std::string_view text, RuleType& type) {
   std::string upper(text);
@@ -157,7 +153,7 @@ void ProcessTrigger(ReferenceData& data, const Fields& fields) {
   const Rule* rule = RequireRule(data, fields[3], kTriggerRuleMissingMessage);
   const Rule* gate = RequireRule(data, fields[6], kTriggerRuleMissingMessage);
   std::string_view kind = fields[1];
-  if ((StartsWith(setting, kCoreSettingPrefix) || StartsWith(setting, kRadiologySettingPrefix)) &&
+  if ((setting.starts_with(kCoreSettingPrefix) || setting.starts_with(kRadiologySettingPrefix)) &&
       kind == kCombinationKind) {
     kind = kProcedureKind;
   }
@@ -215,7 +211,7 @@ bool LoadCombinations(ReferenceData& data, const std::string& path) {
 bool LoadCodeTexts(ReferenceData& data, const std::string& path) {
   data.codeTexts.clear();
   return ReadTable(data, path, false, Exactly(4), [&data](const Fields& fields) {
-    if (fields[0] != kHrgCodeType || !StartsWith(fields[2], kUngroupedCodePrefix)) return;
+    if (fields[0] != kHrgCodeType || !fields[2].starts_with(kUngroupedCodePrefix)) return;
     data.codeTexts[fields[2]] = fields[3];
   });
 }

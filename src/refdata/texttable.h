@@ -1,0 +1,320 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace hrg {
+
+// Hash of a text: one multiply-fold per eight bytes. Codes and names are
+// short, so this is a handful of instructions where a byte-wise hash costs a
+// dependent multiply per byte.
+inline uint64_t HashText(std::string_view text) noexcept {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const auto fold = [](uint64_t a, uint64_t b) noexcept {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  };
+  const char* bytes = text.data();
+  size_t left = text.size();
+  uint64_t hash = fold(left ^ 0xA0761D6478BD642Full, kMultiplier);
+  while (left >= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    hash = fold(hash ^ word, kMultiplier);
+    bytes += 8;
+    left -= 8;
+  }
+  if (left > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, left);
+    hash = fold(hash ^ word, kMultiplier);
+  }
+  return fold(hash, 0xE7037ED1A0B428DBull);
+}
+
+// A hash table keyed by text, built while reference data is read and then only
+// searched, by many threads at once.
+//
+// Entries live in a deque and are never moved: a pointer or reference to an
+// entry stays valid until that entry is erased or the table is cleared or
+// destroyed, however many entries are added later (tables point into each
+// other, and loaders hold a reference to an inner table while they fill it).
+// swap() and moves keep the entries where they are. Iteration visits the
+// entries in the order they were added.
+//
+// The index is a flat open-addressing array (linear probing, at most half
+// full) of an entry number and 32 bits of the hash, so a search for a text
+// that is absent usually touches one cache line, and one that is present one
+// more for the entry itself.
+template <typename Element, typename KeyOf>
+class TextTableBase {
+  struct Slot {
+    uint32_t tag = 0;
+    uint32_t entry = 0;  // entry number + 1; 0: the slot is free
+  };
+  using Entries = std::deque<std::optional<Element>>;
+
+ public:
+  using value_type = Element;
+  using size_type = size_t;
+
+  template <typename Table, typename Value>
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Element;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Value*;
+    using reference = Value&;
+
+    Iterator() = default;
+    Iterator(Table* table, size_t position) : table_(table), position_(position) { skipErased(); }
+    // A mutable iterator converts to a const one.
+    template <typename OtherTable, typename OtherValue>
+    Iterator(const Iterator<OtherTable, OtherValue>& other)  // NOLINT: implicit by design
+        : table_(other.table_), position_(other.position_) {}
+
+    reference operator*() const { return *table_->entries_[position_]; }
+    pointer operator->() const { return &*table_->entries_[position_]; }
+    Iterator& operator++() {
+      ++position_;
+      skipErased();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) {
+      return a.position_ == b.position_;
+    }
+
+   private:
+    template <typename, typename>
+    friend class Iterator;
+    friend class TextTableBase;
+    void skipErased() {
+      while (position_ < table_->entries_.size() && !table_->entries_[position_]) ++position_;
+    }
+    Table* table_ = nullptr;
+    size_t position_ = 0;
+  };
+  using iterator = Iterator<TextTableBase, Element>;
+  using const_iterator = Iterator<const TextTableBase, const Element>;
+
+  TextTableBase() = default;
+  TextTableBase(const TextTableBase& other) { copyFrom(other); }
+  TextTableBase& operator=(const TextTableBase& other) {
+    if (this != &other) {
+      clear();
+      copyFrom(other);
+    }
+    return *this;
+  }
+  TextTableBase(TextTableBase&& other) noexcept { swap(other); }
+  TextTableBase& operator=(TextTableBase&& other) noexcept {
+    if (this != &other) {
+      clear();
+      swap(other);
+    }
+    return *this;
+  }
+
+  iterator begin() { return iterator(this, 0); }
+  iterator end() { return iterator(this, entries_.size()); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, entries_.size()); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  iterator find(std::string_view key) { return iterator(this, positionOf(key)); }
+  const_iterator find(std::string_view key) const { return const_iterator(this, positionOf(key)); }
+  size_t count(std::string_view key) const { return positionOf(key) == entries_.size() ? 0 : 1; }
+  bool contains(std::string_view key) const { return count(key) != 0; }
+
+  // The entry of `key`, or null.
+  const Element* findEntry(std::string_view key) const {
+    const size_t position = positionOf(key);
+    return position == entries_.size() ? nullptr : &*entries_[position];
+  }
+  Element* findEntry(std::string_view key) {
+    const size_t position = positionOf(key);
+    return position == entries_.size() ? nullptr : &*entries_[position];
+  }
+
+  size_t erase(std::string_view key) {
+    const uint64_t hash = HashText(key);
+    size_t slot = 0;
+    if (!findSlot(key, hash, slot)) return 0;
+    entries_[slots_[slot].entry - 1].reset();
+    --size_;
+    removeSlot(slot);
+    return 1;
+  }
+  iterator erase(const_iterator place) {
+    const size_t position = place.position_;
+    erase(std::string_view(KeyOf()(*entries_[position])));
+    return iterator(this, position + 1);
+  }
+
+  void clear() {
+    entries_.clear();
+    slots_.clear();
+    size_ = 0;
+  }
+
+  void swap(TextTableBase& other) noexcept {
+    entries_.swap(other.entries_);
+    slots_.swap(other.slots_);
+    std::swap(size_, other.size_);
+  }
+
+ protected:
+  // Adds the element built by `make` when `key` is absent; the entry of `key`
+  // and whether it was added.
+  template <typename Make>
+  std::pair<iterator, bool> insertWith(std::string_view key, Make&& make) {
+    const uint64_t hash = HashText(key);
+    size_t slot = 0;
+    if (findSlot(key, hash, slot)) return {iterator(this, slots_[slot].entry - 1), false};
+    if ((size_ + 1) * 2 > slots_.size()) {
+      grow();
+      findSlot(key, hash, slot);
+    }
+    const size_t position = entries_.size();
+    entries_.emplace_back(std::in_place, make());
+    slots_[slot] = Slot{TagOf(hash), static_cast<uint32_t>(position + 1)};
+    ++size_;
+    return {iterator(this, position), true};
+  }
+
+ private:
+  static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  size_t mask() const { return slots_.size() - 1; }
+
+  std::string_view keyAt(uint32_t entry) const { return KeyOf()(*entries_[entry - 1]); }
+
+  // The slot holding `key` (true), or the free slot where it belongs (false;
+  // meaningless when there are no slots).
+  bool findSlot(std::string_view key, uint64_t hash, size_t& slot) const {
+    if (slots_.empty()) return false;
+    const uint32_t tag = TagOf(hash);
+    for (slot = hash & mask();; slot = (slot + 1) & mask()) {
+      const Slot& candidate = slots_[slot];
+      if (candidate.entry == 0) return false;
+      if (candidate.tag == tag && keyAt(candidate.entry) == key) return true;
+    }
+  }
+
+  size_t positionOf(std::string_view key) const {
+    size_t slot = 0;
+    if (!findSlot(key, HashText(key), slot)) return entries_.size();
+    return slots_[slot].entry - 1;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (const Slot& entry : old) {
+      if (entry.entry == 0) continue;
+      size_t slot = HashText(keyAt(entry.entry)) & mask();
+      while (slots_[slot].entry != 0) slot = (slot + 1) & mask();
+      slots_[slot] = entry;
+    }
+  }
+
+  // Frees `slot` and moves later entries of its probe run back, so that every
+  // entry stays reachable from its home slot without tombstones.
+  void removeSlot(size_t slot) {
+    size_t hole = slot;
+    for (size_t next = (hole + 1) & mask(); slots_[next].entry != 0; next = (next + 1) & mask()) {
+      const size_t home = HashText(keyAt(slots_[next].entry)) & mask();
+      // The entry may fill the hole when its home is not within (hole, next].
+      const bool homeAfterHole =
+          hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+      if (homeAfterHole) continue;
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+    slots_[hole] = Slot{};
+  }
+
+  void copyFrom(const TextTableBase& other) {
+    for (const Element& element : other) {
+      const Element copy = element;
+      insertWith(KeyOf()(copy), [&] { return copy; });
+    }
+  }
+
+  Entries entries_;
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
+
+struct MapKeyOf {
+  template <typename Pair>
+  std::string_view operator()(const Pair& pair) const {
+    return pair.first;
+  }
+};
+struct SetKeyOf {
+  std::string_view operator()(const std::string& text) const { return text; }
+};
+
+// Text to Value; the subset of std::unordered_map that the tables use, with
+// searches by std::string_view that build no string.
+template <typename Value>
+class TextTable : public TextTableBase<std::pair<const std::string, Value>, MapKeyOf> {
+  using Base = TextTableBase<std::pair<const std::string, Value>, MapKeyOf>;
+
+ public:
+  using key_type = std::string;
+  using mapped_type = Value;
+  using typename Base::iterator;
+
+  TextTable() = default;
+  TextTable(std::initializer_list<std::pair<const std::string, Value>> elements) {
+    for (const auto& element : elements) insert(element);
+  }
+
+  template <typename... Args>
+  std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
+    return this->insertWith(key, [&] {
+      return std::pair<const std::string, Value>(
+          std::piecewise_construct, std::forward_as_tuple(key),
+          std::forward_as_tuple(std::forward<Args>(args)...));
+    });
+  }
+  template <typename V>
+  std::pair<iterator, bool> emplace(std::string_view key, V&& value) {
+    return try_emplace(key, std::forward<V>(value));
+  }
+  std::pair<iterator, bool> insert(const std::pair<const std::string, Value>& element) {
+    return try_emplace(element.first, element.second);
+  }
+  Value& operator[](std::string_view key) { return try_emplace(key).first->second; }
+};
+
+// A set of texts.
+class TextSetTable : public TextTableBase<std::string, SetKeyOf> {
+ public:
+  using key_type = std::string;
+
+  std::pair<iterator, bool> insert(std::string_view text) {
+    return insertWith(text, [&] { return std::string(text); });
+  }
+  std::pair<iterator, bool> emplace(std::string_view text) { return insert(text); }
+};
+
+}  // namespace hrg

@@ -1,0 +1,84 @@
+#include "refdata/texttable.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace hrg {
+namespace {
+
+// Random adds, erases and searches against std::map, with keys drawn from a
+// small pool so that probe runs collide, wrap and get holes punched in them.
+TEST(TextTableTest, AgreesWithAnOrderedMapOverRandomAddsAndErases) {
+  std::mt19937 random(7);
+  std::vector<std::string> pool = {"", "A", "B00", "Z99", "a-long-key-beyond-sixteen-chars"};
+  for (int i = 0; i < 600; ++i) pool.push_back("K" + std::to_string(i * 7919 % 1000));
+  TextTable<int> table;
+  std::map<std::string, int> expected;
+  for (int step = 0; step < 20000; ++step) {
+    const std::string& key = pool[random() % pool.size()];
+    switch (random() % 3) {
+      case 0:
+        EXPECT_EQ(table.try_emplace(key, step).second, expected.try_emplace(key, step).second);
+        break;
+      case 1:
+        EXPECT_EQ(table.erase(key), expected.erase(key)) << key;
+        break;
+      default: {
+        const auto* entry = table.findEntry(key);
+        const auto found = expected.find(key);
+        ASSERT_EQ(entry != nullptr, found != expected.end()) << key;
+        if (entry) {
+          EXPECT_EQ(entry->second, found->second) << key;
+        }
+      }
+    }
+    ASSERT_EQ(table.size(), expected.size());
+  }
+  std::map<std::string, int> visited(table.begin(), table.end());
+  EXPECT_EQ(visited, expected);
+}
+
+TEST(TextTableTest, EntriesStayInPlaceWhileTheTableGrowsAndMoves) {
+  TextTable<std::string> table;
+  std::string& first = table["first"];
+  first = "kept";
+  for (int i = 0; i < 100000; ++i) table.try_emplace("code" + std::to_string(i), "value");
+  EXPECT_EQ(&first, &table.findEntry("first")->second);
+
+  TextTable<std::string> moved = std::move(table);
+  EXPECT_EQ(&first, &moved.findEntry("first")->second);
+  TextTable<std::string> other;
+  other.swap(moved);
+  EXPECT_EQ(&first, &other.findEntry("first")->second);
+  EXPECT_EQ(first, "kept");
+}
+
+TEST(TextTableTest, CopyIsDeepAndIterationFollowsInsertionSkippingErased) {
+  TextTable<int> table{{"C", 1}, {"A", 2}, {"B", 3}, {"D", 4}};
+  table.erase("A");
+  TextTable<int> copy = table;
+  copy["C"] = 10;
+  EXPECT_EQ(table.findEntry("C")->second, 1);
+
+  std::vector<std::string> order;
+  for (const auto& [key, value] : copy) order.push_back(key);
+  EXPECT_EQ(order, (std::vector<std::string>{"C", "B", "D"}));
+  EXPECT_EQ(copy.count("A"), 0u);
+}
+
+TEST(TextTableTest, SetFindsByViewWithoutBuildingAString) {
+  TextSetTable set;
+  EXPECT_TRUE(set.insert("A01").second);
+  EXPECT_FALSE(set.emplace("A01").second);
+  const std::string text = "xA01x";
+  EXPECT_TRUE(set.contains(std::string_view(text).substr(1, 3)));
+  EXPECT_FALSE(set.contains("A0"));
+  EXPECT_FALSE(TextSetTable().contains(""));
+}
+
+}  // namespace
+}  // namespace hrg

@@ -59,11 +59,9 @@ int ParseGroupAndRespond(const ModeRegistry& registry, const char* request, char
   ResponseBuffer output(buffer, capacity);
   ResponseWriter writer(output);
   writer.StartObject();
-  JsonDocument document;
   const std::optional<RequestHeader> header =
-      request == nullptr ? std::nullopt : ReadRequest(document, request);
+      request == nullptr ? std::nullopt : ReadRequest(request, spell);
   if (header) {
-    if (header->spell != nullptr) FillSpell(spell, *header->spell);
     const ResponseContent content = Group(registry, *header, spell);
     WriteResponseMembers(writer, spell, content);
   }

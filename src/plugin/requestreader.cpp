@@ -1,100 +1,229 @@
 #include "plugin/requestreader.h"
 
+#include <array>
+#include <cstring>
 #include <string_view>
 
+#include "plugin/json.h"
 #include "plugin/protocolnames.h"
 
 namespace hrg {
 namespace {
 
-constexpr const char* kGroupMember = "Group";
-constexpr const char* kMaxErrorsMember = "MaxErrors";
-constexpr const char* kSpellMember = "Spell";
-constexpr const char* kExtraSpellItemsMember = "ExtraSpellItems";
-constexpr const char* kExtraEpisodeItemsMember = "ExtraEpisodeItems";
+constexpr std::string_view kGroupMember = "Group";
+constexpr std::string_view kSpellMember = "Spell";
+constexpr std::string_view kExtraSpellItemsMember = "ExtraSpellItems";
+constexpr std::string_view kExtraEpisodeItemsMember = "ExtraEpisodeItems";
 
-// The text of a JSON string up to its first NUL: member names and values are
-// NUL-terminated texts, so an escaped NUL ends them.
-std::string_view TextOf(const JsonValue& string) { return std::string_view(string.GetString()); }
-
-const JsonValue* FindMember(const JsonValue& object, const char* name) {
-  const auto member = object.FindMember(name);
-  return member == object.MemberEnd() ? nullptr : &member->value;
+// Names and texts are NUL-terminated texts: an escaped NUL ends them.
+std::string_view TextOf(const char* text, rapidjson::SizeType length) {
+  const void* nul = std::memchr(text, '\0', length);
+  return std::string_view(text, nul ? static_cast<const char*>(nul) - text : length);
 }
 
-StringList StringElements(const JsonValue* array) {
-  StringList names;
-  if (array == nullptr || !array->IsArray()) return names;
-  for (const JsonValue& element : array->GetArray()) {
-    if (element.IsString()) names.emplace_back(TextOf(element));
+// What the value being read belongs to. The reader keeps one frame per open
+// container it cares about; anything deeper is skipped by counting.
+enum class Frame {
+  Root,          // the request object: reads "Group", "Spell", the extra item lists
+  ExtraNames,    // "ExtraSpellItems" / "ExtraEpisodeItems": collects string elements
+  RecordObject,  // the spell or an episode: every member is an item
+  ItemArray,     // an array item of a record: collects string elements
+  EpisodeArray,  // an "Episodes..." member of the spell: each element is an episode
+};
+
+// Builds the spell while the request is parsed, without a document tree. The
+// first root member of each name counts (later duplicates are ignored); within
+// records every member counts, in order: a string sets the item of its name
+// (a later duplicate wins), an array appends its string elements to the array
+// item of its name (created even when the array holds no strings), other
+// values are ignored. Members of the spell whose name begins with "Episodes"
+// are never items: an array adds one episode per element (an element that is
+// not an object becomes an empty episode), anything else adds nothing.
+class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SpellReader> {
+ public:
+  explicit SpellReader(Spell& spell) : spell_(spell) {}
+
+  // Whether the text was an object whose first "Group" member is a string.
+  bool complete() const { return rootSeen_ && groupIsString_; }
+  RequestHeader& header() { return header_; }
+
+  // A number, true, false or null.
+  bool Default() {
+    if (skipDepth_ > 0 || depth_ == 0) return true;
+    switch (top()) {
+      case Frame::Root:
+        pending_ = RootMember::Other;
+        break;
+      case Frame::EpisodeArray:
+        spell_.episodes.emplace_back();
+        break;
+      default:
+        break;
+    }
+    return true;
   }
-  return names;
-}
-
-// "MaxErrors" is accepted as a string or an integer and has no effect.
-void ReadMaxErrors(const JsonValue& root) {
-  const JsonValue* maxErrors = FindMember(root, kMaxErrorsMember);
-  if (maxErrors == nullptr) return;
-  if (maxErrors->IsString()) {
-    [[maybe_unused]] const std::string_view text = TextOf(*maxErrors);
-  } else if (maxErrors->IsInt64()) {
-    [[maybe_unused]] const int64_t value = maxErrors->GetInt64();
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (skipDepth_ > 0 || depth_ == 0) return true;
+    const std::string_view value = TextOf(text, length);
+    switch (top()) {
+      case Frame::Root:
+        if (TakePending() == RootMember::Group) {
+          header_.group = std::string(value);
+          groupIsString_ = true;
+        }
+        break;
+      case Frame::ExtraNames:
+      case Frame::ItemArray:
+        list_->emplace_back(value);
+        break;
+      case Frame::RecordObject:
+        if (!NamesEpisodes()) record().item(name_) = value;
+        break;
+      case Frame::EpisodeArray:
+        spell_.episodes.emplace_back();
+        break;
+    }
+    return true;
   }
-}
-
-void AppendEpisodes(Spell& spell, const JsonValue& array) {
-  spell.episodes.reserve(spell.episodes.size() + array.Size());
-  for (const JsonValue& element : array.GetArray()) {
-    Episode& episode = spell.episodes.emplace_back();
-    if (element.IsObject()) FillRecord(episode, element);
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (skipDepth_ > 0) return true;
+    if (top() == Frame::Root) {
+      // Root members are matched on their whole name, escaped NULs included.
+      pending_ = RootMemberOf(std::string_view(text, length));
+    } else {
+      name_.assign(TextOf(text, length));
+    }
+    return true;
   }
-}
-
-void FillItem(DataRecord& record, std::string_view name, const JsonValue& value) {
-  if (value.IsString()) {
-    record.item(name) = TextOf(value);
-  } else if (value.IsArray()) {
-    StringList& list = record.arrayItem(name);
-    list.reserve(list.size() + value.Size());
-    for (const JsonValue& element : value.GetArray()) {
-      if (element.IsString()) list.emplace_back(TextOf(element));
+  bool StartObject() {
+    if (skipDepth_ > 0) return Skip();
+    if (depth_ == 0) {
+      rootSeen_ = true;
+      return Open(Frame::Root);
+    }
+    switch (top()) {
+      case Frame::Root:
+        if (TakePending() == RootMember::Spell) return Open(Frame::RecordObject);
+        return Skip();
+      case Frame::EpisodeArray:
+        episode_ = &spell_.episodes.emplace_back();
+        return Open(Frame::RecordObject);
+      default:
+        return Skip();
     }
   }
-}
+  bool StartArray() {
+    if (skipDepth_ > 0 || depth_ == 0) return Skip();
+    switch (top()) {
+      case Frame::Root:
+        return StartRootArray();
+      case Frame::RecordObject:
+        if (NamesEpisodes()) return Open(Frame::EpisodeArray);
+        list_ = &record().arrayItem(name_);
+        return Open(Frame::ItemArray);
+      case Frame::EpisodeArray:
+        spell_.episodes.emplace_back();
+        return Skip();
+      default:
+        return Skip();
+    }
+  }
+  bool EndObject(rapidjson::SizeType) { return End(); }
+  bool EndArray(rapidjson::SizeType) { return End(); }
+
+ private:
+  enum class RootMember { Other, Group, Spell, ExtraSpellItems, ExtraEpisodeItems };
+
+  // Frame depths: the request object 1, the spell 2, an "Episodes..." array 3,
+  // an episode 4, an array item 3 (of the spell) or 5 (of an episode).
+  static constexpr size_t kSpellDepth = 2;
+
+  // Only the first member of each name counts; a repeat reads as any other.
+  RootMember RootMemberOf(std::string_view name) {
+    if (name == kGroupMember) return First(groupRead_, RootMember::Group);
+    if (name == kSpellMember) return First(spellRead_, RootMember::Spell);
+    if (name == kExtraSpellItemsMember) return First(extraSpellRead_, RootMember::ExtraSpellItems);
+    if (name == kExtraEpisodeItemsMember) {
+      return First(extraEpisodeRead_, RootMember::ExtraEpisodeItems);
+    }
+    return RootMember::Other;
+  }
+  static RootMember First(bool& read, RootMember member) {
+    if (read) return RootMember::Other;
+    read = true;
+    return member;
+  }
+  RootMember TakePending() {
+    const RootMember member = pending_;
+    pending_ = RootMember::Other;
+    return member;
+  }
+
+  bool StartRootArray() {
+    switch (TakePending()) {
+      case RootMember::ExtraSpellItems:
+        list_ = &header_.extraSpellItems;
+        return Open(Frame::ExtraNames);
+      case RootMember::ExtraEpisodeItems:
+        list_ = &header_.extraEpisodeItems;
+        return Open(Frame::ExtraNames);
+      default:
+        return Skip();
+    }
+  }
+
+  // The record whose member is being read (top() is RecordObject).
+  DataRecord& record() {
+    if (depth_ == kSpellDepth) return spell_;
+    return *episode_;
+  }
+  // The member being read is one of the spell's "Episodes..." members.
+  bool NamesEpisodes() const { return depth_ == kSpellDepth && name_.starts_with(kEpisodesMember); }
+
+  bool Open(Frame frame) {
+    frames_[depth_++] = frame;
+    return true;
+  }
+  bool Skip() {
+    ++skipDepth_;
+    return true;
+  }
+  bool End() {
+    if (skipDepth_ > 0) {
+      --skipDepth_;
+    } else {
+      --depth_;
+    }
+    return true;
+  }
+  Frame top() const { return frames_[depth_ - 1]; }
+
+  Spell& spell_;
+  RequestHeader header_;
+  std::array<Frame, 5> frames_{};
+  size_t depth_ = 0;
+  size_t skipDepth_ = 0;  // open containers being passed over
+  RootMember pending_ = RootMember::Other;
+  bool rootSeen_ = false;
+  bool groupRead_ = false;
+  bool groupIsString_ = false;
+  bool spellRead_ = false;
+  bool extraSpellRead_ = false;
+  bool extraEpisodeRead_ = false;
+  std::string name_;  // the member name being read within a record
+  Episode* episode_ = nullptr;
+  StringList* list_ = nullptr;  // the list an array's string elements go to
+};
 
 }  // namespace
 
-std::optional<RequestHeader> ReadRequest(JsonDocument& document, const char* text) {
-  document.Parse<kJsonParseFlags>(text);
-  if (document.HasParseError() || !document.IsObject()) return std::nullopt;
-  const JsonValue* group = FindMember(document, kGroupMember);
-  if (group == nullptr || !group->IsString()) return std::nullopt;
-
-  RequestHeader header;
-  header.group = TextOf(*group);
-  ReadMaxErrors(document);
-  header.extraSpellItems = StringElements(FindMember(document, kExtraSpellItemsMember));
-  header.extraEpisodeItems = StringElements(FindMember(document, kExtraEpisodeItemsMember));
-  const JsonValue* spell = FindMember(document, kSpellMember);
-  if (spell != nullptr && spell->IsObject()) header.spell = spell;
-  return header;
-}
-
-void FillRecord(DataRecord& record, const JsonValue& object) {
-  if (!object.IsObject()) return;
-  for (const auto& member : object.GetObject()) FillItem(record, TextOf(member.name), member.value);
-}
-
-void FillSpell(Spell& spell, const JsonValue& object) {
-  if (!object.IsObject()) return;
-  for (const auto& member : object.GetObject()) {
-    const std::string_view name = TextOf(member.name);
-    if (!name.starts_with(kEpisodesMember)) {
-      FillItem(spell, name, member.value);
-    } else if (member.value.IsArray()) {
-      AppendEpisodes(spell, member.value);
-    }
-  }
+std::optional<RequestHeader> ReadRequest(const char* text, Spell& spell) {
+  SpellReader handler(spell);
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader;
+  rapidjson::StringStream stream(text);
+  reader.Parse<kJsonParseFlags>(stream, handler);
+  if (reader.HasParseError() || !handler.complete()) return std::nullopt;
+  return std::move(handler.header());
 }
 
 }  // namespace hrg

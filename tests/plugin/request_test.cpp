@@ -81,6 +81,9 @@ TEST(ProcessRequestTest, RequestsWithoutAGroupStringAnswerAnEmptyObject) {
       {"Group a number", R"({"Group":1,"Spell":{}})"},
       {"Group null", R"({"Group":null})"},
       {"Group an object", R"({"Group":{"Name":"EM"}})"},
+      {"only the first Group counts", R"({"Group":1,"Group":"EM"})"},
+      {"Group name with a NUL", R"({"Group\u0000":"EM"})"},
+      {"Group only inside the spell", R"({"Spell":{"Group":"EM"}})"},
       {"nested a million deep", Nested(1000000)},
       {"a million unclosed", std::string(1000000, '[')},
   };
@@ -130,7 +133,9 @@ TEST(ProcessRequestTest, SpellThatIsMissingOrNotAnObjectIsAnEmptySpell) {
   });
   em.outputSpellFields = {"HRG"};
   const ModeRegistry registry = {{"EM", &em}};
-  for (const char* spell : {"", R"(,"Spell":5)", R"(,"Spell":["Id"])", R"(,"Spell":null)"}) {
+  for (const char* spell : {"", R"(,"Spell":5)", R"(,"Spell":["Id"])", R"(,"Spell":null)",
+                            R"(,"Spell":5,"Spell":{"Episodes":[{}]})",
+                            R"(,"Spell\u0000":{"Episodes":[{}]})"}) {
     const Answer answer = Respond(registry, std::string(R"({"Group":"EM")") + spell + "}");
     EXPECT_EQ(answer.text, R"({"Success":true,"HRG":"VB01Z","Episodes":[]})") << spell;
   }

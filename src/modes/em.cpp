@@ -1,5 +1,7 @@
 #include "modes/em.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -28,12 +30,28 @@ constexpr std::string_view kTreatPrefix = "+T ";
 constexpr std::string_view kNotInitialised =
     "Emergency Medicine Processor has not been initialised";
 
-std::string CombinationValue(std::string_view invest, std::string_view treat) {
-  std::string value;
-  value.reserve(kInvestPrefix.size() + invest.size() + kTreatPrefix.size() + treat.size());
-  value.append(kInvestPrefix).append(invest).append(kTreatPrefix).append(treat);
-  return value;
-}
+// The combination table's value of an investigation and treatment pair,
+// "I <invest>+T <treat>". Built on the stack for the usual short codes, since
+// every pair of every attendance is looked up.
+class CombinationValue {
+ public:
+  CombinationValue(std::string_view invest, std::string_view treat) {
+    const size_t size = kInvestPrefix.size() + invest.size() + kTreatPrefix.size() + treat.size();
+    if (size > inline_.size()) long_.resize(size);
+    char* const start = size <= inline_.size() ? inline_.data() : long_.data();
+    char* out = start;
+    for (std::string_view part : {kInvestPrefix, invest, kTreatPrefix, treat}) {
+      out = std::copy(part.begin(), part.end(), out);
+    }
+    text_ = std::string_view(start, size);
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::array<char, 32> inline_;
+  std::string long_;
+  std::string_view text_;
+};
 
 }  // namespace
 
@@ -92,7 +110,7 @@ void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
   for (const std::string& investCode : invest) {
     for (const std::string& treatCode : treat) {
       const TriggerGroupList* groups =
-          FindTextPtr(*combinationTable_, CombinationValue(investCode, treatCode));
+          FindTextPtr(*combinationTable_, CombinationValue(investCode, treatCode).text());
       if (!groups) continue;
       TriggerMatch match;
       if (!FindTrigger(qualifiers_, episode, *groups, match, false)) continue;

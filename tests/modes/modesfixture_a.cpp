@@ -27,7 +27,7 @@ void AddModesFixtureA(ReferenceData& data) {
       .rule("HbvPositive", RuleType::DataItemInList, "RenalBBV", 2, 2, 0, "Positive");
 
   builder.validation("Age", {"5", "25", "70"})
-      .validation("Invest", {"01", "02", "03", "24"})
+      .validation("Invest", {"01", "02", "03", "24", "INVESTIGATION-CODE-BEYOND-32"})
       .validation("Treat", {"01", "02", "99"})
       .validation("AEPatGroup", {"10", "20", "30"});
   builder.trigger("EM", "Combination", "I 01+T 01", "ChildAge", "VB01Z", "Always")
@@ -36,6 +36,8 @@ void AddModesFixtureA(ReferenceData& data) {
       .trigger("EM", "Combination", "I 03+T 01", "Always", "VB02Z", "Always")
       .trigger("EM", "Combination", "I 01+T 99", "Always", "VB09Z", "Always")
       .trigger("EM", "Combination", "I 24+T 02", "Always", "VB07Z", "Always")
+      .trigger("EM", "Combination", "I INVESTIGATION-CODE-BEYOND-32+T 01", "Always", "VB08Z",
+               "Always")
       .trigger("EM", "Combination", "I 03+T 02", "Never", "VB04Z", "Always")
       .trigger("EM", "Combination", "I 03+T 02", "Always", "VB06Z", "AdultAge")
       .trigger("EM", "AEPatGroup", "10", "Always", "VB11Z", "Always")

@@ -200,6 +200,15 @@ class TextTableBase {
   }
 
  private:
+  // Keys are short, and a tag match is nearly always a key match: compare
+  // inline rather than through a library call.
+  static bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
   static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
   size_t mask() const { return slots_.size() - 1; }
 
@@ -213,7 +222,7 @@ class TextTableBase {
     for (slot = hash & mask();; slot = (slot + 1) & mask()) {
       const Slot& candidate = slots_[slot];
       if (candidate.entry == 0) return false;
-      if (candidate.tag == tag && keyAt(candidate.entry) == key) return true;
+      if (candidate.tag == tag && SameText(keyAt(candidate.entry), key)) return true;
     }
   }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +42,74 @@ inline uint64_t HashText(std::string_view text) noexcept {
   return fold(hash, 0xE7037ED1A0B428DBull);
 }
 
+// A sequence that never moves its elements: they live in chunks of 16, 32,
+// 64, ... elements, so that element i is found with a bit count and a shift
+// and adding one never relocates another.
+template <typename T>
+class StableChunks {
+  static constexpr unsigned kFirstChunkBits = 4;
+
+ public:
+  size_t size() const { return size_; }
+
+  T& operator[](size_t index) { return *place(index); }
+  const T& operator[](size_t index) const { return *place(index); }
+
+  template <typename... Args>
+  T& emplace_back(Args&&... args) {
+    const Where where = WhereOf(size_);
+    if (where.chunk == chunks_.size()) {
+      chunks_.reserve(chunks_.size() + 1);  // so that the push cannot throw after allocating
+      chunks_.push_back(std::allocator<T>().allocate(size_t{1} << (where.chunk + kFirstChunkBits)));
+    }
+    T* element = chunks_[where.chunk] + where.offset;
+    std::construct_at(element, std::forward<Args>(args)...);
+    ++size_;
+    return *element;
+  }
+
+  void clear() {
+    for (size_t index = 0; index < size_; ++index) std::destroy_at(place(index));
+    for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+      std::allocator<T>().deallocate(chunks_[chunk], size_t{1} << (chunk + kFirstChunkBits));
+    }
+    chunks_.clear();
+    size_ = 0;
+  }
+
+  void swap(StableChunks& other) noexcept {
+    chunks_.swap(other.chunks_);
+    std::swap(size_, other.size_);
+  }
+
+  StableChunks() = default;
+  StableChunks(const StableChunks&) = delete;
+  StableChunks& operator=(const StableChunks&) = delete;
+  ~StableChunks() { clear(); }
+
+ private:
+  struct Where {
+    size_t chunk;
+    size_t offset;
+  };
+  static Where WhereOf(size_t index) {
+    const size_t shifted = index + (size_t{1} << kFirstChunkBits);
+    const size_t chunk = std::bit_width(shifted) - 1 - kFirstChunkBits;
+    return {chunk, shifted - (size_t{1} << (chunk + kFirstChunkBits))};
+  }
+  T* place(size_t index) const {
+    const Where where = WhereOf(index);
+    return chunks_[where.chunk] + where.offset;
+  }
+
+  std::vector<T*> chunks_;
+  size_t size_ = 0;
+};
+
 // A hash table keyed by text, built while reference data is read and then only
 // searched, by many threads at once.
 //
-// Entries live in a deque and are never moved: a pointer or reference to an
+// Entries live in stable chunks and are never moved: a pointer or reference to an
 // entry stays valid until that entry is erased or the table is cleared or
 // destroyed, however many entries are added later (tables point into each
 // other, and loaders hold a reference to an inner table while they fill it).
@@ -61,7 +126,7 @@ class TextTableBase {
     uint32_t tag = 0;
     uint32_t entry = 0;  // entry number + 1; 0: the slot is free
   };
-  using Entries = std::deque<std::optional<Element>>;
+  using Entries = StableChunks<std::optional<Element>>;
 
  public:
   using value_type = Element;

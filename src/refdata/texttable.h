@@ -15,9 +15,26 @@
 
 namespace hrg {
 
-// Hash of a text: one multiply-fold per eight bytes. Codes and names are
-// short, so this is a handful of instructions where a byte-wise hash costs a
-// dependent multiply per byte.
+// The last 1 to 7 bytes of a text as one word, without a variable-length
+// copy: two overlapping 4-byte loads, or three single bytes. For a given
+// length every byte is covered, so different texts give different words.
+inline uint64_t TailWord(const char* bytes, size_t left) noexcept {
+  if (left >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + left - 4, 4);
+    return static_cast<uint64_t>(first) << 32 | last;
+  }
+  const auto byte = [bytes](size_t at) {
+    return static_cast<uint64_t>(static_cast<uint8_t>(bytes[at]));
+  };
+  return byte(0) << 16 | byte(left >> 1) << 8 | byte(left - 1);
+}
+
+// Hash of a text: one multiply-fold per eight bytes, the length in the seed.
+// Codes and names are short, so this is a handful of instructions where a
+// byte-wise hash costs a dependent multiply per byte.
 inline uint64_t HashText(std::string_view text) noexcept {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   const auto fold = [](uint64_t a, uint64_t b) noexcept {
@@ -26,7 +43,7 @@ inline uint64_t HashText(std::string_view text) noexcept {
   };
   const char* bytes = text.data();
   size_t left = text.size();
-  uint64_t hash = fold(left ^ 0xA0761D6478BD642Full, kMultiplier);
+  uint64_t hash = (left * kMultiplier) ^ 0xA0761D6478BD642Full;
   while (left >= 8) {
     uint64_t word;
     std::memcpy(&word, bytes, 8);
@@ -34,11 +51,7 @@ inline uint64_t HashText(std::string_view text) noexcept {
     bytes += 8;
     left -= 8;
   }
-  if (left > 0) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, left);
-    hash = fold(hash ^ word, kMultiplier);
-  }
+  if (left > 0) hash = fold(hash ^ TailWord(bytes, left), kMultiplier);
   return fold(hash, 0xE7037ED1A0B428DBull);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ constexpr std::string_view kOldSuffix = kOldItemSuffix;
 // record is unusually long.
 constexpr size_t kInlineSetSize = 16;
 using LevelSet = boost::container::small_vector<int32_t, kInlineSetSize>;
-using CodeSet = boost::container::small_vector<std::string_view, kInlineSetSize>;
+using EntrySet = boost::container::small_vector<const int32_t*, kInlineSetSize>;
 
 bool InList(const CodeList& list, std::string_view code) { return FindCode(list, code) != nullptr; }
 
@@ -167,15 +168,17 @@ bool SumDistinctValues(const RuleDefinition& definition, const DataRecord& recor
   const StringList* elements = record.findArrayItem(definition.dataItem);
   if (elements == nullptr) return false;
   const RangeScan scan = ScanOf(definition, *elements);
-  // Codes outside the list add nothing, so only list members are collected.
-  CodeSet codes;
+  // Codes outside the list add nothing, so only list members are collected,
+  // each as its list entry: two elements are the same code exactly when the
+  // list finds the same entry for them, so a code repeated counts once.
+  EntrySet entries;
   for (size_t i = scan.begin; i < scan.end; ++i) {
-    if (InList(*definition.list, (*elements)[i])) codes.push_back((*elements)[i]);
+    if (const int32_t* value = FindCode(*definition.list, (*elements)[i])) entries.push_back(value);
   }
-  std::sort(codes.begin(), codes.end());
-  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  std::sort(entries.begin(), entries.end(), std::less<const int32_t*>());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   int64_t sum = 0;
-  for (std::string_view code : codes) sum += *FindCode(*definition.list, code);
+  for (const int32_t* value : entries) sum += *value;
   return sum >= definition.threshold;
 }
 

@@ -1,5 +1,6 @@
 #include "plugin/requestreader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -20,6 +21,28 @@ std::string_view TextOf(const char* text, rapidjson::SizeType length) {
   const void* nul = std::memchr(text, '\0', length);
   return std::string_view(text, nul ? static_cast<const char*>(nul) - text : length);
 }
+
+// The name of the member being read. RapidJSON hands a name over only for
+// the length of the call, so it is kept until the value arrives: in place
+// for the usual short names, in a string otherwise.
+class MemberName {
+ public:
+  void assign(std::string_view name) {
+    if (name.size() <= inline_.size()) {
+      std::copy(name.begin(), name.end(), inline_.begin());
+      text_ = std::string_view(inline_.data(), name.size());
+    } else {
+      long_.assign(name);
+      text_ = long_;
+    }
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::array<char, 32> inline_;
+  std::string long_;
+  std::string_view text_;
+};
 
 // What the value being read belongs to. The reader keeps one frame per open
 // container it cares about; anything deeper is skipped by counting.
@@ -77,7 +100,7 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
         list_->emplace_back(value);
         break;
       case Frame::RecordObject:
-        if (!NamesEpisodes()) record().item(name_) = value;
+        if (!NamesEpisodes()) record().item(name_.text()) = value;
         break;
       case Frame::EpisodeArray:
         spell_.episodes.emplace_back();
@@ -119,7 +142,7 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
         return StartRootArray();
       case Frame::RecordObject:
         if (NamesEpisodes()) return Open(Frame::EpisodeArray);
-        list_ = &record().arrayItem(name_);
+        list_ = &record().arrayItem(name_.text());
         return Open(Frame::ItemArray);
       case Frame::EpisodeArray:
         spell_.episodes.emplace_back();
@@ -178,7 +201,9 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
     return *episode_;
   }
   // The member being read is one of the spell's "Episodes..." members.
-  bool NamesEpisodes() const { return depth_ == kSpellDepth && name_.starts_with(kEpisodesMember); }
+  bool NamesEpisodes() const {
+    return depth_ == kSpellDepth && name_.text().starts_with(kEpisodesMember);
+  }
 
   bool Open(Frame frame) {
     frames_[depth_++] = frame;
@@ -210,7 +235,7 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
   bool spellRead_ = false;
   bool extraSpellRead_ = false;
   bool extraEpisodeRead_ = false;
-  std::string name_;  // the member name being read within a record
+  MemberName name_;  // the member name being read within a record
   Episode* episode_ = nullptr;
   StringList* list_ = nullptr;  // the list an array's string elements go to
 };

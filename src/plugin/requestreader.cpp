@@ -82,11 +82,13 @@ std::optional<RequestHeader> ReadRequest(JsonDocument& document, const char* tex
 
 void FillRecord(DataRecord& record, const JsonValue& object) {
   if (!object.IsObject()) return;
+  record.reserveItems(object.MemberCount());
   for (const auto& member : object.GetObject()) FillItem(record, TextOf(member.name), member.value);
 }
 
 void FillSpell(Spell& spell, const JsonValue& object) {
   if (!object.IsObject()) return;
+  spell.reserveItems(object.MemberCount());
   for (const auto& member : object.GetObject()) {
     const std::string_view name = TextOf(member.name);
     if (!name.starts_with(kEpisodesMember)) {

@@ -67,14 +67,18 @@ void WriteEpisode(ResponseWriter& writer, const Episode& episode, const Response
 
 }  // namespace
 
+// Most output fields are absent from a given record, so the record is asked
+// first and the field catalogue only for a name the record holds.
 void WriteItem(ResponseWriter& writer, const DataRecord& record, std::string_view name) {
+  const std::string* value = record.findItem(name);
+  const StringList* list = record.findArrayItem(name);
+  if (value == nullptr && list == nullptr) return;
   switch (FieldTypeOf(name)) {
     case FieldType::String:
-      if (const std::string* value = record.findItem(name))
-        WriteJsonStringMember(writer, name, *value);
+      if (value != nullptr) WriteJsonStringMember(writer, name, *value);
       return;
     case FieldType::StringArray:
-      if (const StringList* list = record.findArrayItem(name)) {
+      if (list != nullptr) {
         WriteJsonKey(writer, name);
         writer.StartArray();
         for (const std::string& element : *list) WriteJsonString(writer, element);

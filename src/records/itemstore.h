@@ -17,9 +17,9 @@ namespace hrg {
 // moved or freed before the store is destroyed, so a reference to a value
 // stays valid while other items are created (and across a move of the whole
 // store, which takes the chunks along). Names are found by a linear scan of a
-// compact key list: the name's length and a 64-bit digest of its bytes (the
-// bytes themselves for names of up to 8 bytes), the full name compared only on
-// a match. Items are kept in the order they were created.
+// dense array of 64-bit digests, the name itself compared only on a match
+// (names of up to 7 bytes are their own digest). Items are kept in the order
+// they were created.
 template <typename Value>
 class ItemStore {
  public:
@@ -42,22 +42,23 @@ class ItemStore {
   }
   ~ItemStore() = default;
 
-  size_t size() const { return keys_.size(); }
-  bool empty() const { return keys_.empty(); }
+  size_t size() const { return digests_.size(); }
+  bool empty() const { return digests_.empty(); }
 
   const Value* find(std::string_view name) const {
-    const Entry* entry = locate(name, DigestOf(name));
-    return entry ? &entry->value : nullptr;
+    const size_t index = locate(name, DigestOf(name));
+    return index == kAbsent ? nullptr : &entries_[index]->value;
   }
   Value* find(std::string_view name) {
-    Entry* entry = locate(name, DigestOf(name));
-    return entry ? &entry->value : nullptr;
+    const size_t index = locate(name, DigestOf(name));
+    return index == kAbsent ? nullptr : &entries_[index]->value;
   }
 
   // The value of `name`, created empty when absent.
   Value& access(std::string_view name) {
     const uint64_t digest = DigestOf(name);
-    if (Entry* entry = locate(name, digest)) return entry->value;
+    const size_t index = locate(name, digest);
+    if (index != kAbsent) return entries_[index]->value;
     return add(name, digest).value;
   }
 
@@ -65,7 +66,7 @@ class ItemStore {
   template <typename Source>
   bool insert(std::string_view name, const Source& value) {
     const uint64_t digest = DigestOf(name);
-    if (locate(name, digest)) return false;
+    if (locate(name, digest) != kAbsent) return false;
     add(name, digest).value = value;
     return true;
   }
@@ -73,28 +74,27 @@ class ItemStore {
   // Removes `name`; returns whether it was present. Its slot is emptied but not
   // reused, so the other values keep their places.
   bool erase(std::string_view name) {
-    const uint64_t digest = DigestOf(name);
-    for (auto key = keys_.begin(); key != keys_.end(); ++key) {
-      if (!Matches(*key, name, digest)) continue;
-      Entry* entry = key->entry;
-      keys_.erase(key);
-      entry->name = std::string();
-      entry->value = Value();
-      return true;
-    }
-    return false;
+    const size_t index = locate(name, DigestOf(name));
+    if (index == kAbsent) return false;
+    Entry* entry = entries_[index];
+    digests_.erase(digests_.begin() + static_cast<std::ptrdiff_t>(index));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    entry->name = std::string();
+    entry->value = Value();
+    return true;
   }
 
   // Makes room for `count` more items without further allocation.
   void reserve(size_t count) {
-    keys_.reserve(keys_.size() + count);
+    digests_.reserve(digests_.size() + count);
+    entries_.reserve(entries_.size() + count);
     if (static_cast<size_t>(end_ - next_) < count) startChunk(count);
   }
 
   // Calls visit(name, value) for every item, in the order of creation.
   template <typename Visit>
   void forEach(Visit&& visit) const {
-    for (const Key& key : keys_) visit(std::string_view(key.entry->name), key.entry->value);
+    for (const Entry* entry : entries_) visit(std::string_view(entry->name), entry->value);
   }
 
  private:
@@ -102,13 +102,9 @@ class ItemStore {
     std::string name;
     Value value;
   };
-  struct Key {
-    uint64_t digest;
-    size_t size;
-    Entry* entry;
-  };
 
   static constexpr size_t kFirstChunk = 16;
+  static constexpr size_t kAbsent = static_cast<size_t>(-1);
 
   static uint64_t Load64(const char* bytes) {
     uint64_t value;
@@ -121,29 +117,44 @@ class ItemStore {
     return value;
   }
 
-  // Up to 8 bytes the digest is the bytes themselves (with the length it
-  // tells names apart exactly); longer names mix their first and last 8.
+  // A name of up to 7 bytes is encoded exactly: its bytes in the low 56 bits
+  // (short names overlap their bytes, which the length makes unambiguous) and
+  // its length in the top byte. Longer names hash their first and last 8 bytes
+  // and length, with the top bit set so that they never meet a short name.
   static uint64_t DigestOf(std::string_view name) {
     const char* bytes = name.data();
-    const size_t size = name.size();
-    if (size > 8) return Load64(bytes) ^ (Load64(bytes + size - 8) * 0x9E3779B97F4A7C15ull);
-    if (size == 8) return Load64(bytes);
-    if (size >= 4) return Load32(bytes) | (Load32(bytes + size - 4) << 32);
-    if (size == 0) return 0;
-    const auto byte = [bytes](size_t i) { return uint64_t{static_cast<unsigned char>(bytes[i])}; };
-    return byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
-  }
-
-  static bool Matches(const Key& key, std::string_view name, uint64_t digest) {
-    if (key.digest != digest || key.size != name.size()) return false;
-    return name.size() <= 8 || std::memcmp(key.entry->name.data(), name.data(), name.size()) == 0;
-  }
-
-  Entry* locate(std::string_view name, uint64_t digest) const {
-    for (const Key& key : keys_) {
-      if (Matches(key, name, digest)) return key.entry;
+    const uint64_t size = name.size();
+    if (size >= 8) {
+      const uint64_t mixed =
+          (Load64(bytes) ^ (Load64(bytes + size - 8) >> 7) ^ size) * 0x9E3779B97F4A7C15ull;
+      return (mixed ^ (mixed >> 29)) | (uint64_t{1} << 63);
     }
-    return nullptr;
+    const uint64_t length = size << 56;
+    if (size >= 4) return length | Load32(bytes) | ((Load32(bytes + size - 4) >> 8) << 32);
+    if (size == 0) return 0;
+    const auto byte = [bytes](uint64_t i) {
+      return uint64_t{static_cast<unsigned char>(bytes[i])};
+    };
+    return length | byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
+  }
+
+  // Whether a long name (8 bytes or more) equals the entry's name.
+  static bool SameLongName(const std::string& stored, std::string_view name) {
+    const size_t size = name.size();
+    if (stored.size() != size) return false;
+    if (size > 16) return std::memcmp(stored.data(), name.data(), size) == 0;
+    return Load64(stored.data()) == Load64(name.data()) &&
+           Load64(stored.data() + size - 8) == Load64(name.data() + size - 8);
+  }
+
+  size_t locate(std::string_view name, uint64_t digest) const {
+    const uint64_t* digests = digests_.data();
+    const size_t count = digests_.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (digests[i] != digest) continue;
+      if (name.size() < 8 || SameLongName(entries_[i]->name, name)) return i;
+    }
+    return kAbsent;
   }
 
   void startChunk(size_t count) {
@@ -153,42 +164,53 @@ class ItemStore {
   }
 
   // Each further chunk doubles the room, so a large record needs few chunks.
-  size_t GrownChunk() const { return keys_.size() < kFirstChunk ? kFirstChunk : 2 * keys_.size(); }
+  size_t grownChunk() const { return size() < kFirstChunk ? kFirstChunk : 2 * size(); }
 
   Entry& add(std::string_view name, uint64_t digest) {
-    if (next_ == end_) startChunk(chunks_.empty() ? kFirstChunk : GrownChunk());
-    if (keys_.capacity() == 0) keys_.reserve(kFirstChunk);
+    if (next_ == end_) startChunk(grownChunk());
+    if (digests_.capacity() == 0) {
+      digests_.reserve(kFirstChunk);
+      entries_.reserve(kFirstChunk);
+    }
     Entry& entry = *next_;
     entry.name.assign(name.data(), name.size());
-    keys_.push_back(Key{digest, name.size(), &entry});
+    digests_.push_back(digest);
+    entries_.push_back(&entry);
     ++next_;
     return entry;
   }
 
   // A deep copy, compacted into one chunk.
   void copyFrom(const ItemStore& other) {
-    if (other.keys_.empty()) return;
-    reserve(other.keys_.size());
-    for (const Key& key : other.keys_) add(key.entry->name, key.digest).value = key.entry->value;
+    if (other.empty()) return;
+    reserve(other.size());
+    for (size_t i = 0; i < other.size(); ++i) {
+      add(other.entries_[i]->name, other.digests_[i]).value = other.entries_[i]->value;
+    }
   }
 
   void takeFrom(ItemStore& other) noexcept {
-    keys_ = std::move(other.keys_);
+    digests_ = std::move(other.digests_);
+    entries_ = std::move(other.entries_);
     chunks_ = std::move(other.chunks_);
     next_ = std::exchange(other.next_, nullptr);
     end_ = std::exchange(other.end_, nullptr);
-    other.keys_.clear();
+    other.digests_.clear();
+    other.entries_.clear();
     other.chunks_.clear();
   }
 
   void swap(ItemStore& other) noexcept {
-    keys_.swap(other.keys_);
+    digests_.swap(other.digests_);
+    entries_.swap(other.entries_);
     chunks_.swap(other.chunks_);
     std::swap(next_, other.next_);
     std::swap(end_, other.end_);
   }
 
-  std::vector<Key> keys_;
+  // digests_[i] belongs to entries_[i]; both in the order of creation.
+  std::vector<uint64_t> digests_;
+  std::vector<Entry*> entries_;
   std::vector<std::unique_ptr<Entry[]>> chunks_;
   Entry* next_ = nullptr;
   Entry* end_ = nullptr;

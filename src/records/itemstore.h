@@ -16,10 +16,11 @@ namespace hrg {
 // over while a request is processed. Values live in chunks that are never
 // moved or freed before the store is destroyed, so a reference to a value
 // stays valid while other items are created (and across a move of the whole
-// store, which takes the chunks along). Names are found by a linear scan of a
-// dense array of 64-bit digests, the name itself compared only on a match
-// (names of up to 7 bytes are their own digest). Items are kept in the order
-// they were created.
+// store, which takes the chunks along). Every name has a 64-bit digest (names
+// of up to 7 bytes are their own digest); the name itself is compared only
+// when the digests match. A few items are found by a scan of the dense digest
+// array, more through a small open-addressing table over it. Items are kept in
+// the order they were created.
 template <typename Value>
 class ItemStore {
  public:
@@ -81,6 +82,7 @@ class ItemStore {
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
     entry->name = std::string();
     entry->value = Value();
+    if (!slots_.empty()) rebuildSlots(slots_.size());
     return true;
   }
 
@@ -89,6 +91,8 @@ class ItemStore {
     digests_.reserve(digests_.size() + count);
     entries_.reserve(entries_.size() + count);
     if (static_cast<size_t>(end_ - next_) < count) startChunk(count);
+    const size_t total = size() + count;
+    if (total > kScanLimit && 2 * total > slots_.size()) rebuildSlots(SlotCountFor(total));
   }
 
   // Calls visit(name, value) for every item, in the order of creation.
@@ -104,6 +108,9 @@ class ItemStore {
   };
 
   static constexpr size_t kFirstChunk = 16;
+  // Up to this many items a scan is as fast as the table.
+  static constexpr size_t kScanLimit = 8;
+  static constexpr size_t kMinSlots = 32;
   static constexpr size_t kAbsent = static_cast<size_t>(-1);
 
   static uint64_t Load64(const char* bytes) {
@@ -147,14 +154,61 @@ class ItemStore {
            Load64(stored.data() + size - 8) == Load64(name.data() + size - 8);
   }
 
+  bool isAt(size_t index, std::string_view name, uint64_t digest) const {
+    return digests_[index] == digest &&
+           (name.size() < 8 || SameLongName(entries_[index]->name, name));
+  }
+
   size_t locate(std::string_view name, uint64_t digest) const {
-    const uint64_t* digests = digests_.data();
-    const size_t count = digests_.size();
-    for (size_t i = 0; i < count; ++i) {
-      if (digests[i] != digest) continue;
-      if (name.size() < 8 || SameLongName(entries_[i]->name, name)) return i;
+    if (slots_.empty()) {
+      const size_t count = digests_.size();
+      for (size_t i = 0; i < count; ++i) {
+        if (isAt(i, name, digest)) return i;
+      }
+      return kAbsent;
     }
-    return kAbsent;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = SlotOf(digest, mask);; slot = (slot + 1) & mask) {
+      const uint32_t held = slots_[slot];
+      if (held == 0) return kAbsent;
+      if (isAt(held - 1, name, digest)) return held - 1;
+    }
+  }
+
+  // The table's first slot for a digest; short names' digests are their
+  // bytes, so they are mixed first.
+  static size_t SlotOf(uint64_t digest, size_t mask) {
+    return static_cast<size_t>((digest * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  }
+
+  // A power of two that keeps the table at most half full.
+  static size_t SlotCountFor(size_t count) {
+    size_t slots = kMinSlots;
+    while (slots < 2 * count) slots *= 2;
+    return slots;
+  }
+
+  // Slots hold an item's index plus one, 0 when free.
+  void placeSlot(size_t index) {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = SlotOf(digests_[index], mask);
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(index + 1);
+  }
+
+  void rebuildSlots(size_t slotCount) {
+    slots_.assign(slotCount, 0);
+    for (size_t i = 0; i < digests_.size(); ++i) placeSlot(i);
+  }
+
+  // Keeps the table in step after an item was appended.
+  void indexLast() {
+    const size_t count = size();
+    if (2 * count > slots_.size()) {
+      if (count > kScanLimit) rebuildSlots(SlotCountFor(count));
+      return;
+    }
+    placeSlot(count - 1);
   }
 
   void startChunk(size_t count) {
@@ -177,6 +231,7 @@ class ItemStore {
     digests_.push_back(digest);
     entries_.push_back(&entry);
     ++next_;
+    indexLast();
     return entry;
   }
 
@@ -193,17 +248,20 @@ class ItemStore {
     digests_ = std::move(other.digests_);
     entries_ = std::move(other.entries_);
     chunks_ = std::move(other.chunks_);
+    slots_ = std::move(other.slots_);
     next_ = std::exchange(other.next_, nullptr);
     end_ = std::exchange(other.end_, nullptr);
     other.digests_.clear();
     other.entries_.clear();
     other.chunks_.clear();
+    other.slots_.clear();
   }
 
   void swap(ItemStore& other) noexcept {
     digests_.swap(other.digests_);
     entries_.swap(other.entries_);
     chunks_.swap(other.chunks_);
+    slots_.swap(other.slots_);
     std::swap(next_, other.next_);
     std::swap(end_, other.end_);
   }
@@ -212,6 +270,8 @@ class ItemStore {
   std::vector<uint64_t> digests_;
   std::vector<Entry*> entries_;
   std::vector<std::unique_ptr<Entry[]>> chunks_;
+  // Empty while a scan serves (few items), else a power of two in size.
+  std::vector<uint32_t> slots_;
   Entry* next_ = nullptr;
   Entry* end_ = nullptr;
 };

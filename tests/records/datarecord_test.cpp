@@ -116,6 +116,11 @@ TEST(DataRecordTest, ValuesKeepTheirPlaceWhileTheRecordGrows) {
     *values.back() = "v:" + name;
     lists.push_back(&record.arrayItem(name));
     lists.back()->push_back("l:" + name);
+    // Every name created so far is found, while the record is scanned and
+    // after it switched to its table.
+    for (size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(record.findItem(names[i]), values[i]) << "'" << names[i] << "' after " << name;
+    }
   }
   for (int i = 0; i < 500; ++i) record.item("Later" + std::to_string(i)) = "x";
   for (size_t i = 0; i < names.size(); ++i) {

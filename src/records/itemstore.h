@@ -18,8 +18,8 @@ namespace hrg {
 // stays valid while other items are created (and across a move of the whole
 // store, which takes the chunks along). Every name has a 64-bit digest (names
 // of up to 7 bytes are their own digest); the name itself is compared only
-// when the digests match. A few items are found by a scan of the dense digest
-// array, more through a small open-addressing table over it. Items are kept in
+// when the digests match. A few items are found by a scan of the key list,
+// more through a small open-addressing table over it. Items are kept in
 // the order they were created.
 template <typename Value>
 class ItemStore {
@@ -43,23 +43,23 @@ class ItemStore {
   }
   ~ItemStore() = default;
 
-  size_t size() const { return digests_.size(); }
-  bool empty() const { return digests_.empty(); }
+  size_t size() const { return keys_.size(); }
+  bool empty() const { return keys_.empty(); }
 
   const Value* find(std::string_view name) const {
     const size_t index = locate(name, DigestOf(name));
-    return index == kAbsent ? nullptr : &entries_[index]->value;
+    return index == kAbsent ? nullptr : &keys_[index].entry->value;
   }
   Value* find(std::string_view name) {
     const size_t index = locate(name, DigestOf(name));
-    return index == kAbsent ? nullptr : &entries_[index]->value;
+    return index == kAbsent ? nullptr : &keys_[index].entry->value;
   }
 
   // The value of `name`, created empty when absent.
   Value& access(std::string_view name) {
     const uint64_t digest = DigestOf(name);
     const size_t index = locate(name, digest);
-    if (index != kAbsent) return entries_[index]->value;
+    if (index != kAbsent) return keys_[index].entry->value;
     return add(name, digest).value;
   }
 
@@ -77,9 +77,8 @@ class ItemStore {
   bool erase(std::string_view name) {
     const size_t index = locate(name, DigestOf(name));
     if (index == kAbsent) return false;
-    Entry* entry = entries_[index];
-    digests_.erase(digests_.begin() + static_cast<std::ptrdiff_t>(index));
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    Entry* entry = keys_[index].entry;
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(index));
     entry->name = std::string();
     entry->value = Value();
     if (!slots_.empty()) rebuildSlots(slots_.size());
@@ -88,8 +87,7 @@ class ItemStore {
 
   // Makes room for `count` more items without further allocation.
   void reserve(size_t count) {
-    digests_.reserve(digests_.size() + count);
-    entries_.reserve(entries_.size() + count);
+    keys_.reserve(keys_.size() + count);
     if (static_cast<size_t>(end_ - next_) < count) startChunk(count);
     const size_t total = size() + count;
     if (total > kScanLimit && 2 * total > slots_.size()) rebuildSlots(SlotCountFor(total));
@@ -98,13 +96,17 @@ class ItemStore {
   // Calls visit(name, value) for every item, in the order of creation.
   template <typename Visit>
   void forEach(Visit&& visit) const {
-    for (const Entry* entry : entries_) visit(std::string_view(entry->name), entry->value);
+    for (const Key& key : keys_) visit(std::string_view(key.entry->name), key.entry->value);
   }
 
  private:
   struct Entry {
     std::string name;
     Value value;
+  };
+  struct Key {
+    uint64_t digest;
+    Entry* entry;
   };
 
   static constexpr size_t kFirstChunk = 16;
@@ -154,16 +156,15 @@ class ItemStore {
            Load64(stored.data() + size - 8) == Load64(name.data() + size - 8);
   }
 
-  bool isAt(size_t index, std::string_view name, uint64_t digest) const {
-    return digests_[index] == digest &&
-           (name.size() < 8 || SameLongName(entries_[index]->name, name));
+  static bool Names(const Key& key, std::string_view name, uint64_t digest) {
+    return key.digest == digest && (name.size() < 8 || SameLongName(key.entry->name, name));
   }
 
   size_t locate(std::string_view name, uint64_t digest) const {
     if (slots_.empty()) {
-      const size_t count = digests_.size();
+      const size_t count = keys_.size();
       for (size_t i = 0; i < count; ++i) {
-        if (isAt(i, name, digest)) return i;
+        if (Names(keys_[i], name, digest)) return i;
       }
       return kAbsent;
     }
@@ -171,7 +172,7 @@ class ItemStore {
     for (size_t slot = SlotOf(digest, mask);; slot = (slot + 1) & mask) {
       const uint32_t held = slots_[slot];
       if (held == 0) return kAbsent;
-      if (isAt(held - 1, name, digest)) return held - 1;
+      if (Names(keys_[held - 1], name, digest)) return held - 1;
     }
   }
 
@@ -191,14 +192,14 @@ class ItemStore {
   // Slots hold an item's index plus one, 0 when free.
   void placeSlot(size_t index) {
     const size_t mask = slots_.size() - 1;
-    size_t slot = SlotOf(digests_[index], mask);
+    size_t slot = SlotOf(keys_[index].digest, mask);
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
     slots_[slot] = static_cast<uint32_t>(index + 1);
   }
 
   void rebuildSlots(size_t slotCount) {
     slots_.assign(slotCount, 0);
-    for (size_t i = 0; i < digests_.size(); ++i) placeSlot(i);
+    for (size_t i = 0; i < keys_.size(); ++i) placeSlot(i);
   }
 
   // Keeps the table in step after an item was appended.
@@ -211,10 +212,16 @@ class ItemStore {
     placeSlot(count - 1);
   }
 
+  // Most records need one chunk, held without a list of chunks.
   void startChunk(size_t count) {
-    chunks_.push_back(std::make_unique<Entry[]>(count));
-    next_ = chunks_.back().get();
+    auto chunk = std::make_unique<Entry[]>(count);
+    next_ = chunk.get();
     end_ = next_ + count;
+    if (!firstChunk_) {
+      firstChunk_ = std::move(chunk);
+    } else {
+      moreChunks_.push_back(std::move(chunk));
+    }
   }
 
   // Each further chunk doubles the room, so a large record needs few chunks.
@@ -222,14 +229,10 @@ class ItemStore {
 
   Entry& add(std::string_view name, uint64_t digest) {
     if (next_ == end_) startChunk(grownChunk());
-    if (digests_.capacity() == 0) {
-      digests_.reserve(kFirstChunk);
-      entries_.reserve(kFirstChunk);
-    }
+    if (keys_.capacity() == 0) keys_.reserve(kFirstChunk);
     Entry& entry = *next_;
     entry.name.assign(name.data(), name.size());
-    digests_.push_back(digest);
-    entries_.push_back(&entry);
+    keys_.push_back(Key{digest, &entry});
     ++next_;
     indexLast();
     return entry;
@@ -239,39 +242,34 @@ class ItemStore {
   void copyFrom(const ItemStore& other) {
     if (other.empty()) return;
     reserve(other.size());
-    for (size_t i = 0; i < other.size(); ++i) {
-      add(other.entries_[i]->name, other.digests_[i]).value = other.entries_[i]->value;
-    }
+    for (const Key& key : other.keys_) add(key.entry->name, key.digest).value = key.entry->value;
   }
 
   void takeFrom(ItemStore& other) noexcept {
-    digests_ = std::move(other.digests_);
-    entries_ = std::move(other.entries_);
-    chunks_ = std::move(other.chunks_);
-    slots_ = std::move(other.slots_);
-    next_ = std::exchange(other.next_, nullptr);
-    end_ = std::exchange(other.end_, nullptr);
-    other.digests_.clear();
-    other.entries_.clear();
-    other.chunks_.clear();
+    swap(other);
+    other.keys_.clear();
     other.slots_.clear();
+    other.firstChunk_.reset();
+    other.moreChunks_.clear();
+    other.next_ = nullptr;
+    other.end_ = nullptr;
   }
 
   void swap(ItemStore& other) noexcept {
-    digests_.swap(other.digests_);
-    entries_.swap(other.entries_);
-    chunks_.swap(other.chunks_);
+    keys_.swap(other.keys_);
     slots_.swap(other.slots_);
+    firstChunk_.swap(other.firstChunk_);
+    moreChunks_.swap(other.moreChunks_);
     std::swap(next_, other.next_);
     std::swap(end_, other.end_);
   }
 
-  // digests_[i] belongs to entries_[i]; both in the order of creation.
-  std::vector<uint64_t> digests_;
-  std::vector<Entry*> entries_;
-  std::vector<std::unique_ptr<Entry[]>> chunks_;
+  // In the order of creation.
+  std::vector<Key> keys_;
   // Empty while a scan serves (few items), else a power of two in size.
   std::vector<uint32_t> slots_;
+  std::unique_ptr<Entry[]> firstChunk_;
+  std::vector<std::unique_ptr<Entry[]>> moreChunks_;
   Entry* next_ = nullptr;
   Entry* end_ = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "plugin/responsewriter.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "plugin/protocolnames.h"
 #include "records/errorcatalogue.h"
 #include "records/fieldcatalogue.h"
@@ -37,8 +40,59 @@ void WriteErrors(ResponseWriter& writer, const DataRecord& record, int section) 
   writer.EndArray();
 }
 
+// Writes a held item as its registered kind asks: a string item for a String
+// field, an array item for a StringArray field, nothing for an unknown name.
+void WriteHeldItem(ResponseWriter& writer, std::string_view name, FieldType kind,
+                   const std::string* value, const StringList* list) {
+  switch (kind) {
+    case FieldType::String:
+      if (value != nullptr) WriteJsonStringMember(writer, name, *value);
+      return;
+    case FieldType::StringArray:
+      if (list != nullptr) {
+        WriteJsonKey(writer, name);
+        writer.StartArray();
+        for (const std::string& element : *list) WriteJsonString(writer, element);
+        writer.EndArray();
+      }
+      return;
+    case FieldType::None:
+      return;
+  }
+}
+
+// The kinds of a field list's names, each asked of the field catalogue at
+// most once per response: every episode writes the same lists.
+class FieldKinds {
+ public:
+  explicit FieldKinds(const StringList& names) : names_(names), kinds_(names.size(), kUnknown) {}
+
+  const StringList& names() const { return names_; }
+
+  FieldType of(size_t index) {
+    int8_t& kind = kinds_[index];
+    if (kind == kUnknown) kind = static_cast<int8_t>(FieldTypeOf(names_[index]));
+    return static_cast<FieldType>(kind);
+  }
+
+ private:
+  static constexpr int8_t kUnknown = -1;
+  const StringList& names_;
+  std::vector<int8_t> kinds_;
+};
+
 void WriteItems(ResponseWriter& writer, const DataRecord& record, const StringList& names) {
   for (const std::string& name : names) WriteItem(writer, record, name);
+}
+
+void WriteItems(ResponseWriter& writer, const DataRecord& record, FieldKinds& kinds) {
+  const StringList& names = kinds.names();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string* value = record.findItem(names[i]);
+    const StringList* list = record.findArrayItem(names[i]);
+    if (value == nullptr && list == nullptr) continue;
+    WriteHeldItem(writer, names[i], kinds.of(i), value, list);
+  }
 }
 
 void WriteSuccess(ResponseWriter& writer, const DataRecord& record) {
@@ -53,37 +107,46 @@ void WriteSpellOutput(ResponseWriter& writer, const Spell& spell, const Response
   WriteItems(writer, *spell.outputRecord, *content.extraSpellItems);
 }
 
-void WriteEpisode(ResponseWriter& writer, const Episode& episode, const ResponseContent& content) {
+void WriteEpisodeStart(ResponseWriter& writer, const Episode& episode) {
   writer.StartObject();
   WriteItem(writer, episode, kIdMember);
   WriteSuccess(writer, episode);
   WriteErrors(writer, episode, kSectionEpisode);
-  if (content.grouped) {
-    WriteItems(writer, episode, *content.outputEpisodeFields);
-    WriteItems(writer, episode, *content.extraEpisodeItems);
+}
+
+// With several episodes the kinds of the episode fields are taken once for
+// all of them.
+void WriteEpisodes(ResponseWriter& writer, const Spell& spell, const ResponseContent& content) {
+  if (content.grouped && spell.episodes.size() > 1) {
+    FieldKinds outputKinds(*content.outputEpisodeFields);
+    FieldKinds extraKinds(*content.extraEpisodeItems);
+    for (const Episode& episode : spell.episodes) {
+      WriteEpisodeStart(writer, episode);
+      WriteItems(writer, episode, outputKinds);
+      WriteItems(writer, episode, extraKinds);
+      writer.EndObject();
+    }
+    return;
   }
-  writer.EndObject();
+  for (const Episode& episode : spell.episodes) {
+    WriteEpisodeStart(writer, episode);
+    if (content.grouped) {
+      WriteItems(writer, episode, *content.outputEpisodeFields);
+      WriteItems(writer, episode, *content.extraEpisodeItems);
+    }
+    writer.EndObject();
+  }
 }
 
 }  // namespace
 
+// Most output fields are absent from a given record, so the record is asked
+// first and the field catalogue only for a name the record holds.
 void WriteItem(ResponseWriter& writer, const DataRecord& record, std::string_view name) {
-  switch (FieldTypeOf(name)) {
-    case FieldType::String:
-      if (const std::string* value = record.findItem(name))
-        WriteJsonStringMember(writer, name, *value);
-      return;
-    case FieldType::StringArray:
-      if (const StringList* list = record.findArrayItem(name)) {
-        WriteJsonKey(writer, name);
-        writer.StartArray();
-        for (const std::string& element : *list) WriteJsonString(writer, element);
-        writer.EndArray();
-      }
-      return;
-    case FieldType::None:
-      return;
-  }
+  const std::string* value = record.findItem(name);
+  const StringList* list = record.findArrayItem(name);
+  if (value == nullptr && list == nullptr) return;
+  WriteHeldItem(writer, name, FieldTypeOf(name), value, list);
 }
 
 void WriteResponseMembers(ResponseWriter& writer, const Spell& spell,
@@ -93,7 +156,7 @@ void WriteResponseMembers(ResponseWriter& writer, const Spell& spell,
   WriteSpellOutput(writer, spell, content);
   WriteJsonKey(writer, kEpisodesMember);
   writer.StartArray();
-  for (const Episode& episode : spell.episodes) WriteEpisode(writer, episode, content);
+  WriteEpisodes(writer, spell, content);
   writer.EndArray();
 }
 

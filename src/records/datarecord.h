@@ -1,33 +1,15 @@
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/errorcatalogue.h"
+#include "records/itemstore.h"
 
 namespace hrg {
 
 using StringList = std::vector<std::string>;
-
-// Orders item names as std::less<> does (byte-wise, unsigned, shorter prefix
-// first) and accepts std::string_view keys, but compares inline: item names
-// are short and mostly differ in their first bytes, where a library memcmp
-// call per tree node costs more than the comparison itself.
-struct ItemNameLess {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept {
-    const size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < common; ++i) {
-      const unsigned char left = static_cast<unsigned char>(a[i]);
-      const unsigned char right = static_cast<unsigned char>(b[i]);
-      if (left != right) return left < right;
-    }
-    return a.size() < b.size();
-  }
-};
 
 // A bag of named text items, a result flag and the errors filed against it.
 //
@@ -36,15 +18,14 @@ struct ItemNameLess {
 //   findItem(name) / findArrayItem(name) lookup: never creates, returns null when absent.
 // An item that exists is written to the response when its name is an output
 // field, even if it is empty, so code that only wants to look must use lookup.
+//
+// A reference or pointer to a value stays valid until the item is erased or
+// the record destroyed, however many items are created meanwhile; a moved
+// record takes its values along, a copy is deep.
 class DataRecord {
  public:
-  using ItemMap = std::map<std::string, std::string, ItemNameLess>;
-  using ArrayItemMap = std::map<std::string, StringList, ItemNameLess>;
-
   bool success = false;
   std::vector<ErrorEntry> errors;
-  ItemMap items;
-  ArrayItemMap arrayItems;
 
   // Access: the item's value, created empty when absent.
   std::string& item(std::string_view name);
@@ -63,7 +44,32 @@ class DataRecord {
   bool insertItem(std::string_view name, std::string_view value);
   bool insertArrayItem(std::string_view name, const StringList& value);
 
+  // Removes an item; returns whether it was present.
+  bool eraseItem(std::string_view name) { return items_.erase(name); }
+  bool eraseArrayItem(std::string_view name) { return arrayItems_.erase(name); }
+
+  size_t itemCount() const { return items_.size(); }
+  size_t arrayItemCount() const { return arrayItems_.size(); }
+
+  // Makes room for `count` more string items.
+  void reserveItems(size_t count) { items_.reserve(count); }
+
+  // Call visit(name, value) for every item in the order the items were
+  // created (not sorted by name).
+  template <typename Visit>
+  void forEachItem(Visit&& visit) const {
+    items_.forEach(visit);
+  }
+  template <typename Visit>
+  void forEachArrayItem(Visit&& visit) const {
+    arrayItems_.forEach(visit);
+  }
+
   void addError(const ErrorEntry& error) { errors.push_back(error); }
+
+ private:
+  ItemStore<std::string> items_;
+  ItemStore<StringList> arrayItems_;
 };
 
 // One episode of a spell; a DataRecord that adds nothing.

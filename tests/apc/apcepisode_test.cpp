@@ -99,7 +99,7 @@ TEST_F(ApcEpisodeTest, CandidateSourcesAndFailurePaths) {
     Episode input = MakeEpisode("1", c.diagnoses, c.procedures);
     for (const auto& [name, value] : c.items) {
       if (value == "-") {
-        input.items.erase(name);
+        input.eraseItem(name);
       } else {
         input.item(name) = value;
       }
@@ -233,7 +233,7 @@ TEST_F(ApcEpisodeTest, SingleEpisodeSpellFailsItsValidation) {
   std::vector<Episode> episodes;
   episodes.push_back(std::move(input));
   testing::FillSpell(spell, std::move(episodes));
-  spell.items.erase("Id");
+  spell.eraseItem("Id");
   ASSERT_TRUE(apc.Process(spell));
   Episode& episode = spell.episodes.front();
   EXPECT_EQ(ErrorKeys(spell), std::vector<std::string>{"Id:2"});

@@ -259,7 +259,7 @@ TEST_F(ApcSpellTest, SpellErrorsMakeTheSpellUngrouped) {
     SCOPED_TRACE(c.name);
     Spell spell;
     testing::FillSpell(spell, MakeEpisodes(c.episodes));
-    if (c.dropSpellId) spell.items.erase("Id");
+    if (c.dropSpellId) spell.eraseItem("Id");
     ASSERT_TRUE(apc.Process(spell));
     EXPECT_EQ(ErrorKeys(spell), c.errors);
     EXPECT_EQ(spell.item("HRG"), "UZ01Z");

@@ -55,8 +55,8 @@ TEST_F(SpellAggregatorTest, ZeroEpisodeSpellGetsOnlyTheError) {
   EXPECT_EQ(spell.errors[0].field, "SPELL");
   EXPECT_EQ(spell.errors[0].messageId, kMsgFreeText);
   EXPECT_EQ(spell.errors[0].value, "Zero episode spell");
-  EXPECT_TRUE(spell.items.empty());
-  EXPECT_TRUE(spell.arrayItems.empty());
+  EXPECT_EQ(spell.itemCount(), 0u);
+  EXPECT_EQ(spell.arrayItemCount(), 0u);
 }
 
 TEST_F(SpellAggregatorTest, EpisodesWithoutDiagnosesOrOptionalItems) {

@@ -410,8 +410,8 @@ TEST_F(CombinationLogicTest, DisabledLogicLeavesTheRecordAlone) {
   EXPECT_FALSE(combinationLogic.Init(codeDeleteLogic, qualifiers, without));
   DataRecord record;
   EXPECT_FALSE(combinationLogic.ApplyCombinations(record));
-  EXPECT_TRUE(record.arrayItems.empty());
-  EXPECT_TRUE(record.items.empty());
+  EXPECT_EQ(record.arrayItemCount(), 0u);
+  EXPECT_EQ(record.itemCount(), 0u);
 }
 
 }  // namespace

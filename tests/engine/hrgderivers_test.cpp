@@ -167,14 +167,14 @@ TEST_F(HrgDeriverTest, FailedInitUnbindsAndApplyWritesNothing) {
   record.arrayItem("Procedure") = {"P2"};
   EXPECT_FALSE(diagnosis.Apply(record));
   EXPECT_FALSE(procedure.Apply(record));
-  EXPECT_TRUE(record.items.empty());
+  EXPECT_EQ(record.itemCount(), 0u);
 
   DiagnosisHrgDeriver neverBound;
   EXPECT_FALSE(neverBound.Apply(record));
   diagnosis.Init(qualifiers, data);
   diagnosis.Reset();
   EXPECT_FALSE(diagnosis.Apply(record));
-  EXPECT_TRUE(record.items.empty());
+  EXPECT_EQ(record.itemCount(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "refdata/referencedata.h"
+#include "support/recordhelpers.h"
 #include "support/refdatabuilder.h"
 
 namespace hrg {
@@ -20,8 +21,8 @@ struct Case {
   int to;
   int threshold;
   const char* list;  // "" for none
-  DataRecord::ArrayItemMap arrays;
-  DataRecord::ItemMap items;
+  testing::ArrayItemMap arrays;
+  testing::ItemMap items;
   bool excludeDgvp;
   bool holds;
 };
@@ -48,13 +49,12 @@ void RunCases(const std::vector<Case>& cases) {
     QualifierLists qualifiers;
     ASSERT_TRUE(BuildQualifierLists(qualifiers, data));
     DataRecord record;
-    record.arrayItems = c.arrays;
-    record.items = c.items;
+    testing::SetItems(record, c.items, c.arrays);
     EXPECT_EQ(EvaluateRule(qualifiers, record, FindTextPtr(data.rules, "R"), c.excludeDgvp),
               c.holds);
     // Evaluation only reads: no item is created or changed.
-    EXPECT_EQ(record.arrayItems, c.arrays);
-    EXPECT_EQ(record.items, c.items);
+    EXPECT_EQ(testing::SortedArrayItems(record), c.arrays);
+    EXPECT_EQ(testing::SortedItems(record), c.items);
   }
 }
 
@@ -207,7 +207,7 @@ TEST(EvaluateRuleTest, DataItemInList) {
 
 TEST(EvaluateRuleTest, NestedDataItemInList) {
   constexpr RuleType kNest = RuleType::NestedDataItemInList;
-  auto procedures = [](StringList codes) { return DataRecord::ArrayItemMap{{"Procedure", codes}}; };
+  auto procedures = [](StringList codes) { return testing::ArrayItemMap{{"Procedure", codes}}; };
   RunCases({
       {"main then site level",
        kNest,
@@ -374,7 +374,7 @@ TEST(EvaluateRuleTest, TrueHoldsOnAnyRecord) {
 
 TEST(EvaluateRuleTest, SumListValues) {
   constexpr RuleType kSum = RuleType::SumListValues;
-  auto procedures = [](StringList codes) { return DataRecord::ArrayItemMap{{"Procedure", codes}}; };
+  auto procedures = [](StringList codes) { return testing::ArrayItemMap{{"Procedure", codes}}; };
   RunCases({
       {"repeats count each time",
        kSum,
@@ -471,7 +471,7 @@ TEST(EvaluateRuleTest, SumListValues) {
 
 TEST(EvaluateRuleTest, SumDistinctValues) {
   constexpr RuleType kSum = RuleType::SumDistinctValues;
-  auto procedures = [](StringList codes) { return DataRecord::ArrayItemMap{{"Procedure", codes}}; };
+  auto procedures = [](StringList codes) { return testing::ArrayItemMap{{"Procedure", codes}}; };
   RunCases({
       {"repeat counted once",
        kSum,
@@ -534,13 +534,13 @@ TEST(EvaluateRuleTest, SumDistinctValues) {
 }
 
 // Gate items naming "Procedure" at `position`.
-DataRecord::ItemMap Gate(const char* position, const char* field = "Procedure") {
+testing::ItemMap Gate(const char* position, const char* field = "Procedure") {
   return {{"GateTriggerField", field}, {"GateTriggerPos", position}};
 }
 
 TEST(EvaluateRuleTest, RelDataItemInList) {
   constexpr RuleType kRel = RuleType::RelDataItemInList;
-  auto procedures = [](StringList codes) { return DataRecord::ArrayItemMap{{"Procedure", codes}}; };
+  auto procedures = [](StringList codes) { return testing::ArrayItemMap{{"Procedure", codes}}; };
   RunCases({
       {"qualifier after gate", kRel, "Procedure", 1, 1, 0, "Quals", procedures({"A", "Z1"}),
        Gate("0"), false, true},
@@ -599,7 +599,7 @@ TEST(EvaluateRuleTest, RelDataItemInList) {
 
 TEST(EvaluateRuleTest, NextDataItemInList) {
   constexpr RuleType kNext = RuleType::NextDataItemInList;
-  auto procedures = [](StringList codes) { return DataRecord::ArrayItemMap{{"Procedure", codes}}; };
+  auto procedures = [](StringList codes) { return testing::ArrayItemMap{{"Procedure", codes}}; };
   RunCases({
       {"next element in list", kNext, "Procedure", 1, 1, 0, "Members", procedures({"X", "A"}),
        Gate("0"), false, true},
@@ -718,7 +718,7 @@ TEST(EvaluateRuleTest, AllDataItemInList) {
 
 // The two DGVP types carry no test of their own; they never hold.
 TEST(EvaluateRuleTest, DgvpTypesNeverHold) {
-  auto procedures = [](StringList codes) { return DataRecord::ArrayItemMap{{"Procedure", codes}}; };
+  auto procedures = [](StringList codes) { return testing::ArrayItemMap{{"Procedure", codes}}; };
   RunCases({
       {"DGVPInList",
        RuleType::DGVPInList,

@@ -272,7 +272,7 @@ TEST_F(NacTest, FaultyAttendanceGetsUz01z) {
   const Case cases[] = {
       {"age missing",
        {},
-       [](Episode& e) { e.items.erase("Age"); },
+       [](Episode& e) { e.eraseItem("Age"); },
        {ErrorLine("Age", "", "", kMsgBlank)},
        false,
        {}},

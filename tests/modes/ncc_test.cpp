@@ -96,7 +96,7 @@ TEST_F(NccTest, UnusableWeightIsReportedAgainstPerWt) {
        "",
        {ErrorLine("PerWt", "", "", kMsgBlank)}},
       {"no weight",
-       [](Episode& e) { e.items.erase("PerWt"); },
+       [](Episode& e) { e.eraseItem("PerWt"); },
        "",
        {ErrorLine("PerWt", "", "", kMsgBlank)}},
       {"band given in the request is kept",
@@ -264,7 +264,7 @@ TEST_F(NccTest, InvalidDayIsNeitherExtendedNorGrouped) {
   };
   const Case cases[] = {
       {"CCDate missing",
-       [](Episode& e) { e.items.erase("CCDate"); },
+       [](Episode& e) { e.eraseItem("CCDate"); },
        {ErrorLine("CCDate", "", "", kMsgBlank)},
        "10"},
       {"DISDATE 31 April",
@@ -272,7 +272,7 @@ TEST_F(NccTest, InvalidDayIsNeitherExtendedNorGrouped) {
        {ErrorLine("DISDATE", "20220431", "", kMsgInvalid)},
        "10"},
       {"DISMETH missing",
-       [](Episode& e) { e.items.erase("DISMETH"); },
+       [](Episode& e) { e.eraseItem("DISMETH"); },
        {ErrorLine("DISMETH", "", "", kMsgBlank)},
        "10"},
       {"age invalid is repaired",
@@ -282,7 +282,7 @@ TEST_F(NccTest, InvalidDayIsNeitherExtendedNorGrouped) {
       {"gestation invalid and unit missing",
        [](Episode& e) {
          e.item("GestLen") = "41";
-         e.items.erase("NCC_CCUF");
+         e.eraseItem("NCC_CCUF");
        },
        {ErrorLine("NCC_CCUF", "", "", kMsgBlank), ErrorLine("GestLen", "41", "", kMsgInvalid)},
        "10"},

@@ -120,7 +120,7 @@ TEST_F(PccTest, DayWithErrorsIsNotGroupedAndGetsUz01z) {
   };
   const Case cases[] = {
       {"CCDate missing",
-       [](Episode& e) { e.items.erase("CCDate"); },
+       [](Episode& e) { e.eraseItem("CCDate"); },
        {ErrorLine("CCDate", "", "", kMsgBlank)}},
       {"CCDate empty",
        [](Episode& e) { e.item("CCDate").clear(); },
@@ -135,7 +135,7 @@ TEST_F(PccTest, DayWithErrorsIsNotGroupedAndGetsUz01z) {
        [](Episode& e) { e.item("CCDate") = "15821231"; },
        {ErrorLine("CCDate", "15821231", "", kMsgInvalid)}},
       {"DISDATE missing",
-       [](Episode& e) { e.items.erase("DISDATE"); },
+       [](Episode& e) { e.eraseItem("DISDATE"); },
        {ErrorLine("DISDATE", "", "", kMsgBlank)}},
       {"DISDATE not numeric",
        [](Episode& e) { e.item("DISDATE") = "2022AB01"; },
@@ -147,7 +147,7 @@ TEST_F(PccTest, DayWithErrorsIsNotGroupedAndGetsUz01z) {
        },
        {ErrorLine("CCDate", "20221301", "", kMsgInvalid), ErrorLine("DISDATE", "", "", kMsgBlank)}},
       {"unit function missing",
-       [](Episode& e) { e.items.erase("PCC_CCUF"); },
+       [](Episode& e) { e.eraseItem("PCC_CCUF"); },
        {ErrorLine("PCC_CCUF", "", "", kMsgBlank)}},
       {"discharge method invalid",
        [](Episode& e) { e.item("DISMETH") = "7"; },

@@ -10,6 +10,7 @@
 #include "plugin/fakemode.h"
 #include "plugin/json.h"
 #include "records/datarecord.h"
+#include "support/recordhelpers.h"
 
 namespace hrg {
 namespace {
@@ -47,8 +48,8 @@ std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(
 // Writes everything the reader put into the spell, for tests of filling.
 std::string Dump(const DataRecord& record) {
   std::string text;
-  for (const auto& [name, value] : record.items) text += name + "=" + value + ";";
-  for (const auto& [name, list] : record.arrayItems) {
+  for (const auto& [name, value] : testing::SortedItems(record)) text += name + "=" + value + ";";
+  for (const auto& [name, list] : testing::SortedArrayItems(record)) {
     text += name + "=[";
     for (const std::string& element : list) text += element + ",";
     text += "];";

@@ -2,6 +2,27 @@
 
 namespace hrg::testing {
 
+ItemMap SortedItems(const DataRecord& record) {
+  ItemMap items;
+  record.forEachItem([&items](std::string_view name, const std::string& value) {
+    items.emplace(std::string(name), value);
+  });
+  return items;
+}
+
+ArrayItemMap SortedArrayItems(const DataRecord& record) {
+  ArrayItemMap items;
+  record.forEachArrayItem([&items](std::string_view name, const StringList& value) {
+    items.emplace(std::string(name), value);
+  });
+  return items;
+}
+
+void SetItems(DataRecord& record, const ItemMap& items, const ArrayItemMap& arrayItems) {
+  for (const auto& [name, value] : items) record.item(name) = value;
+  for (const auto& [name, value] : arrayItems) record.arrayItem(name) = value;
+}
+
 Episode BuildEpisode(RecordItems items, RecordArrayItems arrayItems) {
   Episode episode;
   for (const auto& [name, value] : items) episode.item(name) = std::string(value);

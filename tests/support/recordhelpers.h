@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,15 @@ namespace hrg::testing {
 
 using RecordItems = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 using RecordArrayItems = std::initializer_list<std::pair<std::string_view, StringList>>;
+
+// A record's items sorted by name, for comparing and printing whole records.
+using ItemMap = std::map<std::string, std::string, std::less<>>;
+using ArrayItemMap = std::map<std::string, StringList, std::less<>>;
+ItemMap SortedItems(const DataRecord& record);
+ArrayItemMap SortedArrayItems(const DataRecord& record);
+
+// Creates every item of the maps in `record`.
+void SetItems(DataRecord& record, const ItemMap& items, const ArrayItemMap& arrayItems = {});
 
 // An episode holding exactly the given items.
 Episode BuildEpisode(RecordItems items, RecordArrayItems arrayItems = {});

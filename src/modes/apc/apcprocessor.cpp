@@ -125,8 +125,8 @@ bool JoinEpisodeProcedures(Spell& spell) {
   // The spell's "Procedure" list is paired by position with
   // procedureEpisodes; lists the request supplied for the spell would break
   // that pairing, so they are discarded and both lists built afresh.
-  spell.arrayItems.erase(std::string(kItemProcedure));
-  spell.arrayItems.erase(std::string(kItemProcedureOld));
+  spell.eraseArrayItem(kItemProcedure);
+  spell.eraseArrayItem(kItemProcedureOld);
   spell.procedureEpisodes.clear();
   StringList& procedures = spell.arrayItem(kItemProcedure);
   StringList& oldProcedures = spell.arrayItem(kItemProcedureOld);

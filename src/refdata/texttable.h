@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,10 +59,13 @@ inline uint64_t HashText(std::string_view text) noexcept {
 
 // A sequence that never moves its elements: they live in chunks of 16, 32,
 // 64, ... elements, so that element i is found with a bit count and a shift
-// and adding one never relocates another.
+// and adding one never relocates another. The chunk pointers are held in
+// place (40 chunks hold more elements than memory can), which saves a
+// dependent load on every search of a large table.
 template <typename T>
 class StableChunks {
   static constexpr unsigned kFirstChunkBits = 4;
+  static constexpr size_t kMaxChunks = 40;
 
  public:
   size_t size() const { return size_; }
@@ -71,9 +76,10 @@ class StableChunks {
   template <typename... Args>
   T& emplace_back(Args&&... args) {
     const Where where = WhereOf(size_);
-    if (where.chunk == chunks_.size()) {
-      chunks_.reserve(chunks_.size() + 1);  // so that the push cannot throw after allocating
-      chunks_.push_back(std::allocator<T>().allocate(size_t{1} << (where.chunk + kFirstChunkBits)));
+    if (where.chunk == chunkCount_) {
+      if (chunkCount_ == kMaxChunks) throw std::length_error("table too large");
+      chunks_[chunkCount_] = std::allocator<T>().allocate(ChunkSize(chunkCount_));
+      ++chunkCount_;
     }
     T* element = chunks_[where.chunk] + where.offset;
     std::construct_at(element, std::forward<Args>(args)...);
@@ -83,15 +89,16 @@ class StableChunks {
 
   void clear() {
     for (size_t index = 0; index < size_; ++index) std::destroy_at(place(index));
-    for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-      std::allocator<T>().deallocate(chunks_[chunk], size_t{1} << (chunk + kFirstChunkBits));
+    for (size_t chunk = 0; chunk < chunkCount_; ++chunk) {
+      std::allocator<T>().deallocate(chunks_[chunk], ChunkSize(chunk));
     }
-    chunks_.clear();
+    chunkCount_ = 0;
     size_ = 0;
   }
 
   void swap(StableChunks& other) noexcept {
     chunks_.swap(other.chunks_);
+    std::swap(chunkCount_, other.chunkCount_);
     std::swap(size_, other.size_);
   }
 
@@ -105,17 +112,19 @@ class StableChunks {
     size_t chunk;
     size_t offset;
   };
+  static size_t ChunkSize(size_t chunk) { return size_t{1} << (chunk + kFirstChunkBits); }
   static Where WhereOf(size_t index) {
     const size_t shifted = index + (size_t{1} << kFirstChunkBits);
     const size_t chunk = std::bit_width(shifted) - 1 - kFirstChunkBits;
-    return {chunk, shifted - (size_t{1} << (chunk + kFirstChunkBits))};
+    return {chunk, shifted - ChunkSize(chunk)};
   }
   T* place(size_t index) const {
     const Where where = WhereOf(index);
     return chunks_[where.chunk] + where.offset;
   }
 
-  std::vector<T*> chunks_;
+  std::array<T*, kMaxChunks> chunks_{};
+  size_t chunkCount_ = 0;
   size_t size_ = 0;
 };
 

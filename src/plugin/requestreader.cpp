@@ -16,10 +16,18 @@ constexpr std::string_view kSpellMember = "Spell";
 constexpr std::string_view kExtraSpellItemsMember = "ExtraSpellItems";
 constexpr std::string_view kExtraEpisodeItemsMember = "ExtraEpisodeItems";
 
-// Names and texts are NUL-terminated texts: an escaped NUL ends them.
+// Names and texts are NUL-terminated texts: an escaped NUL ends them. Most
+// are a few bytes long, where a library search costs more than a loop.
 std::string_view TextOf(const char* text, rapidjson::SizeType length) {
-  const void* nul = std::memchr(text, '\0', length);
-  return std::string_view(text, nul ? static_cast<const char*>(nul) - text : length);
+  constexpr rapidjson::SizeType kShortText = 16;
+  if (length > kShortText) {
+    const void* nul = std::memchr(text, '\0', length);
+    return std::string_view(text, nul ? static_cast<const char*>(nul) - text : length);
+  }
+  for (rapidjson::SizeType i = 0; i < length; ++i) {
+    if (text[i] == '\0') return std::string_view(text, i);
+  }
+  return std::string_view(text, length);
 }
 
 // The name of the member being read. RapidJSON hands a name over only for

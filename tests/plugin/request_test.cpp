@@ -134,9 +134,9 @@ TEST(ProcessRequestTest, SpellThatIsMissingOrNotAnObjectIsAnEmptySpell) {
   });
   em.outputSpellFields = {"HRG"};
   const ModeRegistry registry = {{"EM", &em}};
-  for (const char* spell : {"", R"(,"Spell":5)", R"(,"Spell":["Id"])", R"(,"Spell":null)",
-                            R"(,"Spell":5,"Spell":{"Episodes":[{}]})",
-                            R"(,"Spell\u0000":{"Episodes":[{}]})"}) {
+  for (const char* spell :
+       {"", R"(,"Spell":5)", R"(,"Spell":["Id"])", R"(,"Spell":null)",
+        R"(,"Spell":5,"Spell":{"Episodes":[{}]})", R"(,"Spell\u0000":{"Episodes":[{}]})"}) {
     const Answer answer = Respond(registry, std::string(R"({"Group":"EM")") + spell + "}");
     EXPECT_EQ(answer.text, R"({"Success":true,"HRG":"VB01Z","Episodes":[]})") << spell;
   }
@@ -282,6 +282,10 @@ TEST(ProcessRequestTest, SpellIsFilledMemberByMemberInDocumentOrder) {
       {"empty array creates the item", R"("L":[])", "L=[];", {}},
       {"other types ignored", R"("N":1,"B":true,"Z":null,"O":{"x":"1"})", "", {}},
       {"NUL ends a value", R"("A":"B\u0000C","L":["D\u0000E"])", "A=B;L=[D,];", {}},
+      {"NUL ends a long value",
+       R"("A":"0123456789abcdefXYZ\u0000C")",
+       "A=0123456789abcdefXYZ;",
+       {}},
       {"NUL ends a name", R"("A\u0000B":"1","A\u0000C":"2")", "A=2;", {}},
       {"episodes anywhere", R"("A":"1","Episodes":[{"E":"2"}],"B":"3")", "A=1;B=3;", {"E=2;"}},
       {"prefix names episodes", R"("EpisodesList":[{"E":"1"}])", "", {"E=1;"}},

@@ -57,14 +57,14 @@ inline uint64_t HashText(std::string_view text) noexcept {
   return fold(hash, 0xE7037ED1A0B428DBull);
 }
 
-// A sequence that never moves its elements: they live in chunks of 16, 32,
-// 64, ... elements, so that element i is found with a bit count and a shift
+// A sequence that never moves its elements: they live in chunks of 4, 8, 16,
+// 32, ... elements, so that element i is found with a bit count and a shift
 // and adding one never relocates another. The chunk pointers are held in
 // place (40 chunks hold more elements than memory can), which saves a
 // dependent load on every search of a large table.
 template <typename T>
 class StableChunks {
-  static constexpr unsigned kFirstChunkBits = 4;
+  static constexpr unsigned kFirstChunkBits = 2;
   static constexpr size_t kMaxChunks = 40;
 
  public:
@@ -321,7 +321,7 @@ class TextTableBase {
 
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    slots_.assign(old.empty() ? 8 : old.size() * 2, Slot{});
     for (const Slot& entry : old) {
       if (entry.entry == 0) continue;
       size_t slot = HashText(keyAt(entry.entry)) & mask();

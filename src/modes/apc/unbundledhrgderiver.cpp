@@ -45,11 +45,29 @@ bool UnbundledHrgDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
     Reset();
     return false;
   }
+  CollectCategoryCodes();
   ready_ = true;
   return true;
 }
 
 void UnbundledHrgDeriver::Reset() { *this = UnbundledHrgDeriver(); }
+
+// Few procedure codes unbundle, and each category is a table of its own: one
+// search of the codes of all nine categories spares eight or nine misses for
+// every other code.
+void UnbundledHrgDeriver::CollectCategoryCodes() {
+  const auto collect = [this](const auto& group) {
+    for (const UnbundlingCategory& category : group) {
+      for (const auto& [code, groups] : *category.triggers) categoryCodes_.insert(code);
+    }
+  };
+  collect(firstGroup_);
+  collect(secondGroup_);
+}
+
+bool UnbundledHrgDeriver::InSomeCategory(std::string_view code) const {
+  return categoryCodes_.contains(code);
+}
 
 bool UnbundledHrgDeriver::SearchCategory(const UnbundlingCategory& category, DataRecord& record,
                                          std::string_view value, TriggerMatch& match) const {
@@ -110,7 +128,7 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
     const std::string code = procedures[position];
     const UnbundlingCategory* category = nullptr;
     TriggerMatch match;
-    if (SearchGroup(firstGroup_, record, code, category, match)) {
+    if (InSomeCategory(code) && SearchGroup(firstGroup_, record, code, category, match)) {
       if (match.entry->hrg == kUngroupedHrg) {
         ok = false;
         const int messageId = ProcedureCodingError(match.entry->hrgError);
@@ -129,7 +147,8 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
 
     // The first group's deletion may have blanked the code: then nothing is found.
     const std::string current = procedures[position];
-    if (!current.empty() && SearchGroup(secondGroup_, record, current, category, match)) {
+    if (!current.empty() && InSomeCategory(current) &&
+        SearchGroup(secondGroup_, record, current, category, match)) {
       if (match.entry->hrg == kUngroupedHrg) ok = false;
       TakeProcedureMatch(record, procedures, position, current, *category, match);
     }

@@ -44,6 +44,10 @@ class UnbundledHrgDeriver {
                       std::string_view value, TriggerMatch& match) const;
   // The specialty category; false when it yields "UZ01Z".
   bool SearchSpecialty(DataRecord& record) const;
+  // Fills categoryCodes_ from the bound categories.
+  void CollectCategoryCodes();
+  // Whether `code` is a value of any procedure category (else no search can find it).
+  bool InSomeCategory(std::string_view code) const;
   // Appends the HRG of a procedure match and consumes the codes behind it.
   void TakeProcedureMatch(DataRecord& record, StringList& procedures, size_t position,
                           const std::string& code, const UnbundlingCategory& category,
@@ -55,6 +59,8 @@ class UnbundledHrgDeriver {
   FirstGroup firstGroup_{};
   UnbundlingCategory specialty_{};
   SecondGroup secondGroup_{};
+  // Every value of the nine procedure categories.
+  TextSet categoryCodes_;
 };
 
 }  // namespace hrg

@@ -57,6 +57,34 @@ inline uint64_t HashText(std::string_view text) noexcept {
   return fold(hash, 0xE7037ED1A0B428DBull);
 }
 
+// What a table compares before it looks at an entry: the hash, the text's
+// length class and a word of its bytes. A text of up to 8 bytes is entirely
+// in the word (for a given length the encoding is one-to-one), so a slot
+// alone decides whether it holds such a text; of a longer text the word holds
+// the first 8 bytes, as a filter before the entry's key is compared.
+struct TextProbe {
+  static constexpr size_t kWordBytes = 8;
+  uint64_t hash;
+  uint64_t word;
+  uint32_t meta;  // 24 bits of the hash, then the length (kWordBytes + 1: longer)
+
+  explicit TextProbe(std::string_view text) noexcept : hash(HashText(text)), word(WordOf(text)) {
+    const size_t lengthClass = text.size() <= kWordBytes ? text.size() : kWordBytes + 1;
+    meta = static_cast<uint32_t>(hash >> 40) << 8 | static_cast<uint32_t>(lengthClass);
+  }
+  bool whollyInWord() const { return (meta & 0xFF) <= kWordBytes; }
+
+ private:
+  static uint64_t WordOf(std::string_view text) noexcept {
+    if (text.size() >= kWordBytes) {
+      uint64_t word;
+      std::memcpy(&word, text.data(), kWordBytes);
+      return word;
+    }
+    return text.empty() ? 0 : TailWord(text.data(), text.size());
+  }
+};
+
 // A sequence that never moves its elements: they live in chunks of 4, 8, 16,
 // 32, ... elements, so that element i is found with a bit count and a shift
 // and adding one never relocates another. The chunk pointers are held in
@@ -139,13 +167,15 @@ class StableChunks {
 // entries in the order they were added.
 //
 // The index is a flat open-addressing array (linear probing, at most half
-// full) of an entry number and 32 bits of the hash, so a search for a text
-// that is absent usually touches one cache line, and one that is present one
-// more for the entry itself.
+// full) of an entry number and a TextProbe's word and meta. A search for a
+// text that is absent usually touches one cache line; so does a membership
+// test of a text of up to 8 bytes (codes are that short), and reading a
+// value takes one more line, the entry's.
 template <typename Element, typename KeyOf>
 class TextTableBase {
   struct Slot {
-    uint32_t tag = 0;
+    uint64_t word = 0;
+    uint32_t meta = 0;
     uint32_t entry = 0;  // entry number + 1; 0: the slot is free
   };
   using Entries = StableChunks<std::optional<Element>>;
@@ -241,9 +271,9 @@ class TextTableBase {
   }
 
   size_t erase(std::string_view key) {
-    const uint64_t hash = HashText(key);
+    const TextProbe probe(key);
     size_t slot = 0;
-    if (!findSlot(key, hash, slot)) return 0;
+    if (!findSlot(key, probe, slot)) return 0;
     entries_[slots_[slot].entry - 1].reset();
     --size_;
     removeSlot(slot);
@@ -272,23 +302,24 @@ class TextTableBase {
   // and whether it was added.
   template <typename Make>
   std::pair<iterator, bool> insertWith(std::string_view key, Make&& make) {
-    const uint64_t hash = HashText(key);
+    const TextProbe probe(key);
     size_t slot = 0;
-    if (findSlot(key, hash, slot)) return {iterator(this, slots_[slot].entry - 1), false};
+    if (findSlot(key, probe, slot)) return {iterator(this, slots_[slot].entry - 1), false};
     if ((size_ + 1) * 2 > slots_.size()) {
       grow();
-      findSlot(key, hash, slot);
+      findSlot(key, probe, slot);
     }
     const size_t position = entries_.size();
     entries_.emplace_back(std::in_place, make());
-    slots_[slot] = Slot{TagOf(hash), static_cast<uint32_t>(position + 1)};
+    slots_[slot] = Slot{probe.word, probe.meta, static_cast<uint32_t>(position + 1)};
     ++size_;
     return {iterator(this, position), true};
   }
 
  private:
-  // Keys are short, and a tag match is nearly always a key match: compare
-  // inline rather than through a library call.
+  // A key longer than the word is compared in full once its meta and word
+  // matched, which nearly always means it is the key: compare inline rather
+  // than through a library call.
   static bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -296,26 +327,25 @@ class TextTableBase {
     }
     return true;
   }
-  static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
   size_t mask() const { return slots_.size() - 1; }
 
   std::string_view keyAt(uint32_t entry) const { return KeyOf()(*entries_[entry - 1]); }
 
   // The slot holding `key` (true), or the free slot where it belongs (false;
   // meaningless when there are no slots).
-  bool findSlot(std::string_view key, uint64_t hash, size_t& slot) const {
+  bool findSlot(std::string_view key, const TextProbe& probe, size_t& slot) const {
     if (slots_.empty()) return false;
-    const uint32_t tag = TagOf(hash);
-    for (slot = hash & mask();; slot = (slot + 1) & mask()) {
+    for (slot = probe.hash & mask();; slot = (slot + 1) & mask()) {
       const Slot& candidate = slots_[slot];
       if (candidate.entry == 0) return false;
-      if (candidate.tag == tag && SameText(keyAt(candidate.entry), key)) return true;
+      if (candidate.meta != probe.meta || candidate.word != probe.word) continue;
+      if (probe.whollyInWord() || SameText(keyAt(candidate.entry), key)) return true;
     }
   }
 
   size_t positionOf(std::string_view key) const {
     size_t slot = 0;
-    if (!findSlot(key, HashText(key), slot)) return entries_.size();
+    if (!findSlot(key, TextProbe(key), slot)) return entries_.size();
     return slots_[slot].entry - 1;
   }
 

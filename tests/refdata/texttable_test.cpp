@@ -80,5 +80,42 @@ TEST(TextTableTest, SetFindsByViewWithoutBuildingAString) {
   EXPECT_FALSE(TextSetTable().contains(""));
 }
 
+// Texts of up to 8 bytes are matched on the index alone: texts that differ
+// only in length, in a zero byte or in one byte anywhere must stay apart.
+TEST(TextTableTest, ShortAndLongTextsThatNearlyMatchStayApart) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {""s,
+                                          "\0"s,
+                                          "A"s,
+                                          "A\0"s,
+                                          "\0A"s,
+                                          "AB"s,
+                                          "ABC"s,
+                                          "ABD"s,
+                                          "ABCD"s,
+                                          "ABCE"s,
+                                          "XBCD"s,
+                                          "ABCDEFG"s,
+                                          "ABCDEFH"s,
+                                          "ABCDEFGH"s,
+                                          "ABCDEFGI"s,
+                                          "ABCDEFGH\0"s,
+                                          "ABCDEFGHI"s,
+                                          "ABCDEFGHJ"s,
+                                          "ZBCDEFGHI"s,
+                                          "ABCDEFGHIJKLMNOPQ"s,
+                                          "ABCDEFGHIJKLMNOPR"s};
+  TextTable<size_t> table;
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(table.try_emplace(texts[i], i).second);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto* entry = table.findEntry(texts[i]);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(entry->second, i) << i;
+  }
+  for (const std::string& absent : {"B"s, "A\0\0"s, "ABCDEFGHK"s, "ABCDEFGH\0\0"s, "ABCF"s}) {
+    EXPECT_FALSE(table.contains(absent)) << absent.size();
+  }
+}
+
 }  // namespace
 }  // namespace hrg

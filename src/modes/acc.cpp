@@ -85,6 +85,7 @@ int64_t DayDifference(std::string_view start, std::string_view end) {
 
 void AppendDayArray(Episode& episode) {
   StringList& days = episode.arrayItem(kItemDayArray);
+  days.reserve(days.size() + kDayArrayLayout.size());
   for (std::string_view name : kDayArrayLayout) days.emplace_back(episode.itemOrEmpty(name));
 }
 

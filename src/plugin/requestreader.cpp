@@ -12,6 +12,7 @@ namespace hrg {
 namespace {
 
 constexpr std::string_view kGroupMember = "Group";
+constexpr size_t kArrayRoom = 8;
 constexpr std::string_view kSpellMember = "Spell";
 constexpr std::string_view kExtraSpellItemsMember = "ExtraSpellItems";
 constexpr std::string_view kExtraEpisodeItemsMember = "ExtraEpisodeItems";
@@ -151,6 +152,9 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
       case Frame::RecordObject:
         if (NamesEpisodes()) return Open(Frame::EpisodeArray);
         list_ = &record().arrayItem(name_.text());
+        // The element count is known only at the end; room for a typical
+        // list spares the first few regrowths.
+        if (list_->capacity() == 0) list_->reserve(kArrayRoom);
         return Open(Frame::ItemArray);
       case Frame::EpisodeArray:
         spell_.episodes.emplace_back();

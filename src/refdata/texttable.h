@@ -74,7 +74,7 @@ struct TextProbe {
   }
   bool whollyInWord() const { return (meta & 0xFF) <= kWordBytes; }
 
- private:
+  // The word of `text` alone.
   static uint64_t WordOf(std::string_view text) noexcept {
     if (text.size() >= kWordBytes) {
       uint64_t word;

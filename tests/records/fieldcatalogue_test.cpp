@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace hrg {
 namespace {
 
@@ -20,6 +23,21 @@ TEST(FieldCatalogueTest, KindsOfRegisteredAndWorkingItems) {
   EXPECT_EQ(FieldTypeOf("PINV"), FieldType::String);
   EXPECT_EQ(FieldTypeOf("TraumaHRG"), FieldType::None);
   EXPECT_EQ(FieldTypeOf("diagnosis"), FieldType::None);
+  // Near misses of registered names: a byte more or less, one byte changed
+  // past the first eight, an embedded NUL.
+  const std::pair<std::string, FieldType> nearMisses[] = {
+      {"", FieldType::None},
+      {"HRGX", FieldType::None},
+      {"HR", FieldType::None},
+      {"ProcedureOld", FieldType::StringArray},
+      {"ProcedureOle", FieldType::None},
+      {"Procedur", FieldType::None},
+      {"CC_Discharge_Date", FieldType::String},
+      {"CC_Discharge_Datf", FieldType::None},
+      {std::string("HRG\0", 4), FieldType::None},
+      {std::string(40, 'A'), FieldType::None},
+  };
+  for (const auto& [name, type] : nearMisses) EXPECT_EQ(FieldTypeOf(name), type) << name;
 }
 
 TEST(FieldCatalogueTest, ModeOverrideReplacesTheGeneralList) {

@@ -212,10 +212,50 @@ class ItemStore {
     placeSlot(count - 1);
   }
 
+  // Room for entries that are built only when an item takes them: most of a
+  // chunk's room usually stays unused, and building and destroying it for
+  // every record cost more than the items themselves.
+  class Chunk {
+   public:
+    Chunk() = default;
+    explicit Chunk(size_t capacity)
+        : data_(std::allocator<Entry>().allocate(capacity)), capacity_(capacity) {}
+    Chunk(Chunk&& other) noexcept { swap(other); }
+    Chunk& operator=(Chunk&& other) noexcept {
+      Chunk taken(std::move(other));
+      swap(taken);
+      return *this;
+    }
+    ~Chunk() { reset(); }
+
+    explicit operator bool() const { return data_ != nullptr; }
+    Entry* data() const { return data_; }
+    // Builds the next entry; the caller checked that there is room.
+    Entry& build() { return *std::construct_at(data_ + built_++); }
+    void reset() {
+      if (!data_) return;
+      std::destroy(data_, data_ + built_);
+      std::allocator<Entry>().deallocate(data_, capacity_);
+      data_ = nullptr;
+      capacity_ = 0;
+      built_ = 0;
+    }
+    void swap(Chunk& other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(capacity_, other.capacity_);
+      std::swap(built_, other.built_);
+    }
+
+   private:
+    Entry* data_ = nullptr;
+    size_t capacity_ = 0;
+    size_t built_ = 0;
+  };
+
   // Most records need one chunk, held without a list of chunks.
   void startChunk(size_t count) {
-    auto chunk = std::make_unique<Entry[]>(count);
-    next_ = chunk.get();
+    Chunk chunk(count);
+    next_ = chunk.data();
     end_ = next_ + count;
     if (!firstChunk_) {
       firstChunk_ = std::move(chunk);
@@ -223,6 +263,7 @@ class ItemStore {
       moreChunks_.push_back(std::move(chunk));
     }
   }
+  Chunk& currentChunk() { return moreChunks_.empty() ? firstChunk_ : moreChunks_.back(); }
 
   // Each further chunk doubles the room, so a large record needs few chunks.
   size_t grownChunk() const { return size() < kFirstChunk ? kFirstChunk : 2 * size(); }
@@ -230,7 +271,7 @@ class ItemStore {
   Entry& add(std::string_view name, uint64_t digest) {
     if (next_ == end_) startChunk(grownChunk());
     if (keys_.capacity() == 0) keys_.reserve(kFirstChunk);
-    Entry& entry = *next_;
+    Entry& entry = currentChunk().build();
     entry.name.assign(name.data(), name.size());
     keys_.push_back(Key{digest, &entry});
     ++next_;
@@ -268,8 +309,8 @@ class ItemStore {
   std::vector<Key> keys_;
   // Empty while a scan serves (few items), else a power of two in size.
   std::vector<uint32_t> slots_;
-  std::unique_ptr<Entry[]> firstChunk_;
-  std::vector<std::unique_ptr<Entry[]>> moreChunks_;
+  Chunk firstChunk_;
+  std::vector<Chunk> moreChunks_;
   Entry* next_ = nullptr;
   Entry* end_ = nullptr;
 };

@@ -14,24 +14,48 @@
 namespace hrg::cli {
 namespace {
 
-// The queues between the stages. Slots move from `free` to the reader, to
+// The queues between the stages. Slots move from `free` to reading, to
 // `pending` (in reading order), to a worker, to `handled` (by sequence
-// number), to the writer and back to `free`.
+// number), to writing and back to `free`.
 class Pipeline {
  public:
   Pipeline(size_t slots, const PipelineStages& stages) : stages_(stages) {
     for (size_t slot = 0; slot < slots; ++slot) free_.push_back(slot);
   }
 
-  void Read() {
-    for (uint64_t sequence = 0;; ++sequence) {
+  // Reading and writing share the calling thread: both are light next to
+  // the grouping, and a thread of their own each would take a core from the
+  // workers when they use every core. Writing goes first whenever the next
+  // chunk in order is handled, since it frees the slots that reading needs.
+  void ReadAndWrite() {
+    uint64_t sequence = 0;
+    for (;;) {
       size_t slot = 0;
+      bool write = false;
       {
         std::unique_lock lock(mutex_);
-        slotFreed_.wait(lock, [&] { return failed_ || !free_.empty(); });
+        slotHandled_.wait(lock, [&] {
+          return failed_ || handled_.count(written_) > 0 || (!readFinished_ && !free_.empty()) ||
+                 (readFinished_ && written_ == readCount_);
+        });
         if (failed_) return;
-        slot = free_.front();
-        free_.pop_front();
+        if (const auto found = handled_.find(written_); found != handled_.end()) {
+          slot = found->second;
+          handled_.erase(found);
+          write = true;
+        } else if (!readFinished_) {
+          slot = free_.front();
+          free_.pop_front();
+        } else {
+          return;  // everything read has been written
+        }
+      }
+      if (write) {
+        if (!Guard([&] { stages_.write(slot); })) return;
+        std::lock_guard lock(mutex_);
+        ++written_;
+        free_.push_back(slot);
+        continue;
       }
       bool more = false;
       if (!Guard([&] { more = stages_.read(slot); })) return;
@@ -41,10 +65,9 @@ class Pipeline {
         readCount_ = sequence;
         readFinished_ = true;
         workReady_.notify_all();
-        slotHandled_.notify_one();
-        return;
+        continue;
       }
-      pending_.emplace_back(sequence, slot);
+      pending_.emplace_back(sequence++, slot);
       workReady_.notify_one();
     }
   }
@@ -66,28 +89,6 @@ class Pipeline {
     }
   }
 
-  void Write() {
-    for (;;) {
-      size_t slot = 0;
-      {
-        std::unique_lock lock(mutex_);
-        slotHandled_.wait(lock, [&] {
-          return failed_ || handled_.count(written_) > 0 ||
-                 (readFinished_ && written_ == readCount_);
-        });
-        if (failed_ || handled_.count(written_) == 0) return;
-        const auto found = handled_.find(written_);
-        slot = found->second;
-        handled_.erase(found);
-      }
-      if (!Guard([&] { stages_.write(slot); })) return;
-      std::lock_guard lock(mutex_);
-      ++written_;
-      free_.push_back(slot);
-      slotFreed_.notify_one();
-    }
-  }
-
   void RethrowFailure() {
     if (error_) std::rethrow_exception(error_);
   }
@@ -104,7 +105,6 @@ class Pipeline {
       std::lock_guard lock(mutex_);
       if (!error_) error_ = std::current_exception();
       failed_ = true;
-      slotFreed_.notify_all();
       workReady_.notify_all();
       slotHandled_.notify_all();
       return false;
@@ -113,7 +113,7 @@ class Pipeline {
 
   const PipelineStages& stages_;
   std::mutex mutex_;
-  std::condition_variable slotFreed_, workReady_, slotHandled_;
+  std::condition_variable workReady_, slotHandled_;
   std::deque<size_t> free_;
   std::deque<std::pair<uint64_t, size_t>> pending_;
   std::map<uint64_t, size_t> handled_;
@@ -146,11 +146,10 @@ void ParallelFor(size_t count, unsigned workers,
 void RunOrderedPipeline(unsigned workers, size_t slots, const PipelineStages& stages) {
   Pipeline pipeline(slots == 0 ? 1 : slots, stages);
   std::vector<std::thread> threads;
-  threads.emplace_back([&] { pipeline.Read(); });
   for (unsigned worker = 0; worker < (workers == 0 ? 1 : workers); ++worker) {
     threads.emplace_back([&pipeline, worker] { pipeline.Work(worker); });
   }
-  pipeline.Write();
+  pipeline.ReadAndWrite();
   for (std::thread& thread : threads) thread.join();
   pipeline.RethrowFailure();
 }

@@ -23,8 +23,8 @@ struct PipelineStages {
   std::function<void(size_t slot)> write;
 };
 
-// Runs the stages at once: reading on a thread of its own, `work` on
-// `workers` threads, writing on the calling thread. At most `slots` chunks
+// Runs the stages at once: `work` on `workers` threads, reading and writing
+// on the calling thread. At most `slots` chunks
 // are read and not yet written, so memory stays flat however long the input.
 // The first exception a stage throws stops the pipeline and is rethrown here
 // once every thread has ended.

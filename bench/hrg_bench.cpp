@@ -177,26 +177,24 @@ uint64_t FloorOnce(const ModeCase& modeCase, size_t index, std::vector<char>& bu
   return output.position();
 }
 
-void ProcessRequests(benchmark::State& state, const ModeCase* modeCase) {
+// Runs `once` on the set's requests in turn, one per iteration.
+template <typename Once>
+void CycleRequests(benchmark::State& state, const ModeCase& modeCase, Once once) {
   std::vector<char> buffer(kResponseCapacity);
   size_t next = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ProcessOnce(*modeCase, next, buffer));
-    if (++next == modeCase->requests.texts.size()) next = 0;
+    benchmark::DoNotOptimize(once(modeCase, next, buffer));
+    if (++next == modeCase.requests.texts.size()) next = 0;
   }
-  state.SetItemsProcessed(
-      static_cast<int64_t>(state.iterations() * modeCase->episodesPerRequest()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * modeCase.episodesPerRequest()));
+}
+
+void ProcessRequests(benchmark::State& state, const ModeCase* modeCase) {
+  CycleRequests(state, *modeCase, ProcessOnce);
 }
 
 void JsonFloor(benchmark::State& state, const ModeCase* modeCase) {
-  std::vector<char> buffer(kResponseCapacity);
-  size_t next = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(FloorOnce(*modeCase, next, buffer));
-    if (++next == modeCase->requests.texts.size()) next = 0;
-  }
-  state.SetItemsProcessed(
-      static_cast<int64_t>(state.iterations() * modeCase->episodesPerRequest()));
+  CycleRequests(state, *modeCase, FloorOnce);
 }
 
 // The ratio itself: each iteration times the floor and CS_Process on the same

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages the build needs, or those named as arguments,
+# when any is missing.
 set -euo pipefail
 packages=(cmake g++ make rapidjson-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -15,10 +15,6 @@ using TextSet = TextSetTable;
 
 // Finds `key` without building a string.
 template <typename Map>
-auto FindText(Map& map, std::string_view key) {
-  return map.find(key);
-}
-template <typename Map>
 auto FindTextPtr(Map& map, std::string_view key) -> decltype(&map.begin()->second) {
   auto* entry = map.findEntry(key);
   return entry == nullptr ? nullptr : &entry->second;

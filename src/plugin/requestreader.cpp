@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "plugin/json.h"
@@ -31,28 +32,6 @@ std::string_view TextOf(const char* text, rapidjson::SizeType length) {
   return std::string_view(text, length);
 }
 
-// The name of the member being read. RapidJSON hands a name over only for
-// the length of the call, so it is kept until the value arrives: in place
-// for the usual short names, in a string otherwise.
-class MemberName {
- public:
-  void assign(std::string_view name) {
-    if (name.size() <= inline_.size()) {
-      std::copy(name.begin(), name.end(), inline_.begin());
-      text_ = std::string_view(inline_.data(), name.size());
-    } else {
-      long_.assign(name);
-      text_ = long_;
-    }
-  }
-  std::string_view text() const { return text_; }
-
- private:
-  std::array<char, 32> inline_;
-  std::string long_;
-  std::string_view text_;
-};
-
 // What the value being read belongs to. The reader keeps one frame per open
 // container it cares about; anything deeper is skipped by counting.
 enum class Frame {
@@ -71,9 +50,15 @@ enum class Frame {
 // values are ignored. Members of the spell whose name begins with "Episodes"
 // are never items: an array adds one episode per element (an element that is
 // not an object becomes an empty episode), anything else adds nothing.
+//
+// The text is parsed in place, so names and texts handed over stay valid
+// until the parse ends. With a nesting limit set, a container that would
+// open deeper than it stops the parse and sets tooDeep().
 class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SpellReader> {
  public:
-  explicit SpellReader(Spell& spell) : spell_(spell) {}
+  SpellReader(Spell& spell, size_t nestingLimit) : spell_(spell), nestingLimit_(nestingLimit) {}
+
+  bool tooDeep() const { return tooDeep_; }
 
   // Whether the text was an object whose first "Group" member is a string.
   bool complete() const { return rootSeen_ && groupIsString_; }
@@ -109,7 +94,7 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
         list_->emplace_back(value);
         break;
       case Frame::RecordObject:
-        if (!NamesEpisodes()) record().item(name_.text()) = value;
+        if (!NamesEpisodes()) record().item(name_) = value;
         break;
       case Frame::EpisodeArray:
         spell_.episodes.emplace_back();
@@ -123,11 +108,12 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
       // Root members are matched on their whole name, escaped NULs included.
       pending_ = RootMemberOf(std::string_view(text, length));
     } else {
-      name_.assign(TextOf(text, length));
+      name_ = TextOf(text, length);
     }
     return true;
   }
   bool StartObject() {
+    if (Exceeds()) return false;
     if (skipDepth_ > 0) return Skip();
     if (depth_ == 0) {
       rootSeen_ = true;
@@ -145,13 +131,14 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
     }
   }
   bool StartArray() {
+    if (Exceeds()) return false;
     if (skipDepth_ > 0 || depth_ == 0) return Skip();
     switch (top()) {
       case Frame::Root:
         return StartRootArray();
       case Frame::RecordObject:
         if (NamesEpisodes()) return Open(Frame::EpisodeArray);
-        list_ = &record().arrayItem(name_.text());
+        list_ = &record().arrayItem(name_);
         // The element count is known only at the end; room for a typical
         // list spares the first few regrowths.
         if (list_->capacity() == 0) list_->reserve(kArrayRoom);
@@ -214,7 +201,13 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
   }
   // The member being read is one of the spell's "Episodes..." members.
   bool NamesEpisodes() const {
-    return depth_ == kSpellDepth && name_.text().starts_with(kEpisodesMember);
+    return depth_ == kSpellDepth && name_.starts_with(kEpisodesMember);
+  }
+
+  bool Exceeds() {
+    if (depth_ + skipDepth_ < nestingLimit_) return false;
+    tooDeep_ = true;
+    return true;
   }
 
   bool Open(Frame frame) {
@@ -236,6 +229,8 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
   Frame top() const { return frames_[depth_ - 1]; }
 
   Spell& spell_;
+  const size_t nestingLimit_;
+  bool tooDeep_ = false;
   RequestHeader header_;
   std::array<Frame, 5> frames_{};
   size_t depth_ = 0;
@@ -247,19 +242,63 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
   bool spellRead_ = false;
   bool extraSpellRead_ = false;
   bool extraEpisodeRead_ = false;
-  MemberName name_;  // the member name being read within a record
+  std::string_view name_;  // the member name being read within a record
   Episode* episode_ = nullptr;
   StringList* list_ = nullptr;  // the list an array's string elements go to
 };
 
+// The copy of the request that is parsed in place: on the stack for the
+// usual sizes.
+class RequestCopy {
+ public:
+  explicit RequestCopy(const char* text) : size_(std::strlen(text) + 1) {
+    if (size_ > inline_.size()) heap_ = std::make_unique<char[]>(size_);
+    refill(text);
+  }
+  char* data() { return heap_ ? heap_.get() : inline_.data(); }
+  void refill(const char* text) { std::memcpy(data(), text, size_); }
+
+ private:
+  size_t size_;
+  std::array<char, 4096> inline_;
+  std::unique_ptr<char[]> heap_;
+};
+
+template <unsigned Flags>
+bool Parse(char* text, SpellReader& handler) {
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader;
+  rapidjson::InsituStringStream stream(text);
+  reader.Parse<Flags | rapidjson::kParseInsituFlag>(stream, handler);
+  return !reader.HasParseError();
+}
+
+// Empties a spell the reader had begun to fill.
+void Reset(Spell& spell) {
+  static_cast<DataRecord&>(spell) = DataRecord();
+  spell.episodes.clear();
+}
+
 }  // namespace
 
+// The recursive parser is the faster one, but its call stack grows with the
+// nesting. Real requests nest five levels deep; a text that nests deeper than
+// the limit is read again from the start by the iterative parser, which
+// accepts exactly the same texts with a flat call stack.
 std::optional<RequestHeader> ReadRequest(const char* text, Spell& spell) {
-  SpellReader handler(spell);
-  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader;
-  rapidjson::StringStream stream(text);
-  reader.Parse<kJsonParseFlags>(stream, handler);
-  if (reader.HasParseError() || !handler.complete()) return std::nullopt;
+  constexpr size_t kRecursiveNestingLimit = 64;
+  RequestCopy copy(text);
+  {
+    SpellReader handler(spell, kRecursiveNestingLimit);
+    const bool parsed = Parse<kJsonParseFlags & ~rapidjson::kParseIterativeFlag>(copy.data(), handler);
+    if (!handler.tooDeep()) {
+      if (!parsed || !handler.complete()) return std::nullopt;
+      return std::move(handler.header());
+    }
+  }
+  Reset(spell);
+  copy.refill(text);
+  SpellReader handler(spell, static_cast<size_t>(-1));
+  if (!Parse<kJsonParseFlags>(copy.data(), handler) || !handler.complete()) return std::nullopt;
   return std::move(handler.header());
 }
 

@@ -304,10 +304,13 @@ TEST(ProcessRequestTest, SpellIsFilledMemberByMemberInDocumentOrder) {
        R"("Episodes":[{"E":"1","E":"2","L":["a",1],"Episodes":["b"],"N":5}])",
        "",
        {"E=2;Episodes=[b,];L=[a,];"}},
-      {"deep nesting inside an item", nullptr, "D=[];", {}},
+      // Read again from the start by the flat parser: what came before the
+      // deep member is there once.
+      {"deep nesting inside an item", nullptr, "D=[];L=[1,];", {"E=1;"}},
   };
   for (const Case& c : cases) {
-    const std::string spell = c.spell ? c.spell : "\"D\":" + Nested(1000000);
+    const std::string spell =
+        c.spell ? c.spell : R"("L":["1"],"Episodes":[{"E":"1"}],"D":)" + Nested(1000000);
     const Answer answer = Respond(registry, R"({"Group":"EM","Spell":{)" + spell + "}}");
     EXPECT_EQ(spellSeen, c.expectedSpell) << c.name;
     EXPECT_EQ(episodesSeen, c.expectedEpisodes) << c.name;

@@ -53,6 +53,17 @@ class CombinationValue {
   std::string_view text_;
 };
 
+// Whether some entry of the groups assigns an HRG below `best`: a pair whose
+// entries cannot beat the best so far need not have its rules decided.
+bool AnyHrgBelow(const TriggerGroupList& groups, const std::string& best) {
+  for (const TriggerGroup& group : groups) {
+    for (const TriggerEntry& entry : group.entries) {
+      if (entry.hrg < best) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool EMProcessor::Init(const ReferenceData& data) {
@@ -112,6 +123,7 @@ void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
       const TriggerGroupList* groups =
           FindTextPtr(*combinationTable_, CombinationValue(investCode, treatCode).text());
       if (!groups) continue;
+      if (!best.empty() && !AnyHrgBelow(*groups, best)) continue;
       TriggerMatch match;
       if (!FindTrigger(qualifiers_, episode, *groups, match, false)) continue;
       const std::string& hrg = match.entry->hrg;

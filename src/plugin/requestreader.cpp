@@ -20,7 +20,7 @@ constexpr std::string_view kExtraEpisodeItemsMember = "ExtraEpisodeItems";
 
 // Names and texts are NUL-terminated texts: an escaped NUL ends them. Most
 // are a few bytes long, where a library search costs more than a loop.
-std::string_view TextOf(const char* text, rapidjson::SizeType length) {
+std::string_view UpToNul(const char* text, rapidjson::SizeType length) {
   constexpr rapidjson::SizeType kShortText = 16;
   if (length > kShortText) {
     const void* nul = std::memchr(text, '\0', length);
@@ -56,7 +56,10 @@ enum class Frame {
 // open deeper than it stops the parse and sets tooDeep().
 class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SpellReader> {
  public:
-  SpellReader(Spell& spell, size_t nestingLimit) : spell_(spell), nestingLimit_(nestingLimit) {}
+  // `escapes`: whether the request text holds a backslash; without one no
+  // name or text can hold a NUL, and none is searched for.
+  SpellReader(Spell& spell, size_t nestingLimit, bool escapes)
+      : spell_(spell), nestingLimit_(nestingLimit), escapes_(escapes) {}
 
   bool tooDeep() const { return tooDeep_; }
 
@@ -81,7 +84,7 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     if (skipDepth_ > 0 || depth_ == 0) return true;
-    const std::string_view value = TextOf(text, length);
+    const std::string_view value = textOf(text, length);
     switch (top()) {
       case Frame::Root:
         if (TakePending() == RootMember::Group) {
@@ -108,7 +111,7 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
       // Root members are matched on their whole name, escaped NULs included.
       pending_ = RootMemberOf(std::string_view(text, length));
     } else {
-      name_ = TextOf(text, length);
+      name_ = textOf(text, length);
     }
     return true;
   }
@@ -200,8 +203,10 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
     return *episode_;
   }
   // The member being read is one of the spell's "Episodes..." members.
-  bool NamesEpisodes() const {
-    return depth_ == kSpellDepth && name_.starts_with(kEpisodesMember);
+  bool NamesEpisodes() const { return depth_ == kSpellDepth && name_.starts_with(kEpisodesMember); }
+
+  std::string_view textOf(const char* text, rapidjson::SizeType length) const {
+    return escapes_ ? UpToNul(text, length) : std::string_view(text, length);
   }
 
   bool Exceeds() {
@@ -230,6 +235,7 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
 
   Spell& spell_;
   const size_t nestingLimit_;
+  const bool escapes_;
   bool tooDeep_ = false;
   RequestHeader header_;
   std::array<Frame, 5> frames_{};
@@ -254,12 +260,15 @@ class RequestCopy {
   explicit RequestCopy(const char* text) : size_(std::strlen(text) + 1) {
     if (size_ > inline_.size()) heap_ = std::make_unique<char[]>(size_);
     refill(text);
+    escapes_ = std::memchr(text, '\\', size_) != nullptr;
   }
   char* data() { return heap_ ? heap_.get() : inline_.data(); }
+  bool escapes() const { return escapes_; }
   void refill(const char* text) { std::memcpy(data(), text, size_); }
 
  private:
   size_t size_;
+  bool escapes_ = false;
   std::array<char, 4096> inline_;
   std::unique_ptr<char[]> heap_;
 };
@@ -288,8 +297,9 @@ std::optional<RequestHeader> ReadRequest(const char* text, Spell& spell) {
   constexpr size_t kRecursiveNestingLimit = 64;
   RequestCopy copy(text);
   {
-    SpellReader handler(spell, kRecursiveNestingLimit);
-    const bool parsed = Parse<kJsonParseFlags & ~rapidjson::kParseIterativeFlag>(copy.data(), handler);
+    SpellReader handler(spell, kRecursiveNestingLimit, copy.escapes());
+    const bool parsed =
+        Parse<kJsonParseFlags & ~rapidjson::kParseIterativeFlag>(copy.data(), handler);
     if (!handler.tooDeep()) {
       if (!parsed || !handler.complete()) return std::nullopt;
       return std::move(handler.header());
@@ -297,7 +307,7 @@ std::optional<RequestHeader> ReadRequest(const char* text, Spell& spell) {
   }
   Reset(spell);
   copy.refill(text);
-  SpellReader handler(spell, static_cast<size_t>(-1));
+  SpellReader handler(spell, static_cast<size_t>(-1), copy.escapes());
   if (!Parse<kJsonParseFlags>(copy.data(), handler) || !handler.complete()) return std::nullopt;
   return std::move(handler.header());
 }

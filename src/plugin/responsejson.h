@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "plugin/responsebuffer.h"
+
+namespace hrg {
+
+// A compact JSON writer over a ResponseBuffer that writes exactly the bytes of
+// JsonWriter<ResponseBuffer> (RapidJSON's Writer, default flags) for the
+// calls it offers: the same commas and colons, the same escapes ("\"", "\\",
+// \b \t \n \f \r, \u00XX with uppercase hex for the other bytes below 0x20),
+// every other byte copied as it is, and the buffer flushed once the root value
+// is complete. It copies texts in runs of unescaped bytes instead of one
+// checked character at a time.
+//
+// As in RapidJSON, Key is the same as String, and misuse (a member name that
+// is not a string, a mismatched end, a second root) throws JsonContractError.
+// Containers nest at most kMaxDepth deep; deeper nesting throws too. The
+// output buffer must outlive the writer.
+class ResponseJsonWriter {
+ public:
+  static constexpr unsigned kMaxDepth = 64;
+
+  explicit ResponseJsonWriter(ResponseBuffer& output) : output_(output) {}
+  ResponseJsonWriter(const ResponseJsonWriter&) = delete;  // writes into one buffer
+  ResponseJsonWriter& operator=(const ResponseJsonWriter&) = delete;
+
+  void StartObject() { Open('{', false); }
+  void EndObject() { Close('}', false); }
+  void StartArray() { Open('[', true); }
+  void EndArray() { Close(']', true); }
+
+  void Key(const char* text, size_t length) { String(text, length); }
+  void String(const char* text, size_t length);
+  void Bool(bool value);
+
+ private:
+  // Where the next value goes in the innermost open container.
+  enum class Place : uint8_t { kFirst, kAfterKey, kAfterValue };
+
+  bool InArray() const { return ((arrays_ >> (depth_ - 1)) & 1) != 0; }
+  char Separator(bool isString);
+  void Prefix(bool isString);
+  void EndValue();
+  void Open(char bracket, bool array);
+  void Close(char bracket, bool array);
+  void WriteStringInRuns(const char* text, size_t length);
+
+  ResponseBuffer& output_;
+  uint64_t arrays_ = 0;  // bit d is set when the container at depth d + 1 is an array
+  unsigned depth_ = 0;
+  Place place_ = Place::kFirst;
+  bool hasRoot_ = false;
+};
+
+}  // namespace hrg

@@ -29,9 +29,11 @@ constexpr std::array<char, 256> kEscapes = [] {
 }();
 
 // The longest escape (\u00XX) and what a string value adds to its escaped
-// text at most: a separator and two quotes.
+// text at most: a separator and two quotes; a member adds a separator, a
+// colon and four quotes.
 constexpr uint64_t kLongestEscape = 6;
 constexpr uint64_t kStringFrame = 3;
+constexpr uint64_t kMemberFrame = 6;
 
 [[noreturn]] void ThrowMisuse() { ThrowJsonContractError(kMisuse); }
 
@@ -70,7 +72,7 @@ bool HasEscapedByte(uint64_t word) {
 
 // Stores `text` escaped from `out` on, eight bytes at a time where none of
 // them is escaped; returns the end of what it stored.
-char* StoreEscaped(const char* text, size_t length, char* out) {
+[[gnu::always_inline]] inline char* StoreEscaped(const char* text, size_t length, char* out) {
   constexpr size_t kWord = sizeof(uint64_t);
   const char* const end = text + length;
   for (; static_cast<size_t>(end - text) >= kWord; text += kWord) {
@@ -145,6 +147,32 @@ void ResponseJsonWriter::String(const char* text, size_t length) {
     output_.Commit(static_cast<uint64_t>(out - start));
   }
   EndValue();
+}
+
+// The one step covers a name where an object expects one and room for the
+// longest escaping; anything else takes the two calls it stands for.
+void ResponseJsonWriter::Member(const char* name, size_t nameLength, const char* text,
+                                size_t textLength) {
+  char* const start =
+      depth_ == 0 || InArray() || place_ == Place::kAfterKey
+          ? nullptr
+          : output_.Reserve(kMemberFrame + kLongestEscape * (uint64_t{nameLength} + textLength));
+  if (start == nullptr) {
+    String(name, nameLength);
+    String(text, textLength);
+    return;
+  }
+  char* out = start;
+  if (place_ == Place::kAfterValue) *out++ = ',';
+  place_ = Place::kAfterValue;
+  *out++ = '"';
+  out = StoreEscaped(name, nameLength, out);
+  *out++ = '"';
+  *out++ = ':';
+  *out++ = '"';
+  out = StoreEscaped(text, textLength, out);
+  *out++ = '"';
+  output_.Commit(static_cast<uint64_t>(out - start));
 }
 
 void ResponseJsonWriter::Bool(bool value) {

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "plugin/json.h"
 #include "plugin/responsebuffer.h"
 
 namespace hrg {
@@ -36,6 +38,9 @@ class ResponseJsonWriter {
   void String(const char* text, size_t length);
   void Bool(bool value);
 
+  // Key(name) then String(text), in one step where it can.
+  void Member(const char* name, size_t nameLength, const char* text, size_t textLength);
+
  private:
   // Where the next value goes in the innermost open container.
   enum class Place : uint8_t { kFirst, kAfterKey, kAfterValue };
@@ -54,5 +59,12 @@ class ResponseJsonWriter {
   Place place_ = Place::kFirst;
   bool hasRoot_ = false;
 };
+
+// The generic form in plugin/json.h writes the name and the text separately;
+// this one writes the same bytes in one step.
+inline void WriteJsonStringMember(ResponseJsonWriter& writer, std::string_view name,
+                                  std::string_view text) {
+  writer.Member(JsonText(name), JsonLength(name), JsonText(text), JsonLength(text));
+}
 
 }  // namespace hrg

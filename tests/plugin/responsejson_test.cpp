@@ -15,11 +15,22 @@ namespace {
 // The response writer must write what RapidJSON's Writer writes, byte for
 // byte, so both replay the same calls and their buffers are compared.
 
-enum class Op { kStartObject, kEndObject, kStartArray, kEndArray, kKey, kString, kTrue, kFalse };
+enum class Op {
+  kStartObject,
+  kEndObject,
+  kStartArray,
+  kEndArray,
+  kKey,
+  kString,
+  kMember,
+  kTrue,
+  kFalse
+};
 
 struct Call {
   Op op;
   std::string text;
+  std::string value = {};  // of a member
 };
 
 using Calls = std::vector<Call>;
@@ -45,6 +56,9 @@ void Replay(Writer& writer, const Calls& calls) {
         break;
       case Op::kString:
         WriteJsonString(writer, call.text);
+        break;
+      case Op::kMember:
+        WriteJsonStringMember(writer, call.text, call.value);
         break;
       case Op::kTrue:
         writer.Bool(true);
@@ -84,6 +98,9 @@ Output WriteWithResponseWriter(const Calls& calls, uint64_t capacity) {
 
 Call Key(std::string text) { return {Op::kKey, std::move(text)}; }
 Call String(std::string text) { return {Op::kString, std::move(text)}; }
+Call Member(std::string name, std::string value) {
+  return {Op::kMember, std::move(name), std::move(value)};
+}
 const Call kStartObject{Op::kStartObject, ""};
 const Call kEndObject{Op::kEndObject, ""};
 const Call kStartArray{Op::kStartArray, ""};
@@ -100,10 +117,7 @@ std::string EveryByte() {
 // An object of `members`, each a name and a string value.
 Calls Object(const std::vector<std::pair<std::string, std::string>>& members) {
   Calls calls{kStartObject};
-  for (const auto& [name, value] : members) {
-    calls.push_back(Key(name));
-    calls.push_back(String(value));
-  }
+  for (const auto& [name, value] : members) calls.push_back(Member(name, value));
   calls.push_back(kEndObject);
   return calls;
 }
@@ -194,6 +208,11 @@ TEST(ResponseJsonWriterTest, WritesTheBytesOfRapidJsonAtEveryCapacity) {
       // string value may stand where a name is expected.
       {"name inside an array", {kStartArray, Key("k"), String("v"), kEndArray}},
       {"string as a member name", {kStartObject, String("k"), String("v"), kEndObject}},
+      {"member inside an array", {kStartArray, Member("k", "v"), String("w"), kEndArray}},
+      {"member after a name", {kStartObject, Key("k"), Member("v", "n"), String("w"), kEndObject}},
+      {"members after other values",
+       {kStartObject, Key("a"), kTrue, Member("b", "c"), Key("d"), kStartArray, kEndArray,
+        Member("e", ""), kEndObject}},
       {"deepest nesting", Deepest()},
   };
   for (const Case& c : cases) {
@@ -223,6 +242,7 @@ TEST(ResponseJsonWriterTest, RejectsMisplacedValuesAsRapidJsonDoes) {
       {"object closed as an array", {kStartObject, kEndArray}},
       {"close without open", {kEndObject}},
       {"second root", {kStartObject, kEndObject, kStartArray}},
+      {"member as the root", {Member("k", "v")}},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(WriteWithRapidJson(c.calls, 64), JsonContractError) << c.name;

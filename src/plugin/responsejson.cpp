@@ -71,7 +71,8 @@ bool HasEscapedByte(uint64_t word) {
 }
 
 // Stores `text` escaped from `out` on, eight bytes at a time where none of
-// them is escaped; returns the end of what it stored.
+// them is escaped; returns the end of what it stored. Always inlined: texts
+// are a few bytes long on average, so a call costs more than the copy.
 [[gnu::always_inline]] inline char* StoreEscaped(const char* text, size_t length, char* out) {
   constexpr size_t kWord = sizeof(uint64_t);
   const char* const end = text + length;

@@ -14,8 +14,10 @@ namespace hrg {
 // calls it offers: the same commas and colons, the same escapes ("\"", "\\",
 // \b \t \n \f \r, \u00XX with uppercase hex for the other bytes below 0x20),
 // every other byte copied as it is, and the buffer flushed once the root value
-// is complete. It copies texts in runs of unescaped bytes instead of one
-// checked character at a time.
+// is complete. Unlike RapidJSON it does not put each character through a
+// checked Put: a text goes straight into the buffer, eight bytes at a time,
+// whenever its longest escaping fits, and near the end of the buffer in runs
+// of unescaped bytes through the buffer's counting Write.
 //
 // As in RapidJSON, Key is the same as String, and misuse (a member name that
 // is not a string, a mismatched end, a second root) throws JsonContractError.

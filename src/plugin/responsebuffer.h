@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace hrg {
 
@@ -19,6 +21,27 @@ class ResponseBuffer {
     if (position_ < capacity_) buffer_[position_] = c;
     ++position_;
   }
+
+  // The same as Put for each of `length` characters, in one copy.
+  void Write(const char* text, size_t length) {
+    if (length == 0) return;
+    if (position_ < capacity_) {
+      const uint64_t room = capacity_ - position_;
+      std::memcpy(buffer_ + position_, text, length < room ? length : room);
+    }
+    position_ += length;
+  }
+
+  // Direct access for a writer that knows an upper bound of what it is about
+  // to store: the next free place when at least `count` places are free,
+  // otherwise nullptr. The caller stores at most `count` characters there and
+  // then counts those it stored with Commit.
+  char* Reserve(uint64_t count) {
+    if (position_ >= capacity_ || capacity_ - position_ < count) return nullptr;
+    return buffer_ + position_;
+  }
+
+  void Commit(uint64_t stored) { position_ += stored; }
 
   // Called once, when the root object is closed.
   void Flush() {

@@ -40,25 +40,33 @@ void WriteErrors(ResponseWriter& writer, const DataRecord& record, int section) 
   writer.EndArray();
 }
 
-// Writes a held item as its registered kind asks: a string item for a String
-// field, an array item for a StringArray field, nothing for an unknown name.
-void WriteHeldItem(ResponseWriter& writer, std::string_view name, FieldType kind,
-                   const std::string* value, const StringList* list) {
-  switch (kind) {
-    case FieldType::String:
-      if (value != nullptr) WriteJsonStringMember(writer, name, *value);
-      return;
-    case FieldType::StringArray:
-      if (list != nullptr) {
-        WriteJsonKey(writer, name);
-        writer.StartArray();
-        for (const std::string& element : *list) WriteJsonString(writer, element);
-        writer.EndArray();
-      }
-      return;
-    case FieldType::None:
-      return;
+void WriteArrayMember(ResponseWriter& writer, std::string_view name, const StringList& list) {
+  WriteJsonKey(writer, name);
+  writer.StartArray();
+  for (const std::string& element : list) WriteJsonString(writer, element);
+  writer.EndArray();
+}
+
+// Writes the item `name` of `record` as its registered kind (`kindOf()`) asks:
+// the string item for a String field, the array item for a StringArray
+// field, nothing for an unknown name. The kind is asked only when the record
+// holds something under the name, and the array items only when a string
+// item does not answer.
+template <typename KindOf>
+void WriteHeldItem(ResponseWriter& writer, const DataRecord& record, std::string_view name,
+                   KindOf kindOf) {
+  if (const std::string* value = record.findItem(name)) {
+    const FieldType kind = kindOf();
+    if (kind == FieldType::String) {
+      WriteJsonStringMember(writer, name, *value);
+    } else if (kind == FieldType::StringArray) {
+      if (const StringList* list = record.findArrayItem(name))
+        WriteArrayMember(writer, name, *list);
+    }
+    return;
   }
+  const StringList* list = record.findArrayItem(name);
+  if (list != nullptr && kindOf() == FieldType::StringArray) WriteArrayMember(writer, name, *list);
 }
 
 // The kinds of a field list's names, each asked of the field catalogue at
@@ -88,10 +96,7 @@ void WriteItems(ResponseWriter& writer, const DataRecord& record, const StringLi
 void WriteItems(ResponseWriter& writer, const DataRecord& record, FieldKinds& kinds) {
   const StringList& names = kinds.names();
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string* value = record.findItem(names[i]);
-    const StringList* list = record.findArrayItem(names[i]);
-    if (value == nullptr && list == nullptr) continue;
-    WriteHeldItem(writer, names[i], kinds.of(i), value, list);
+    WriteHeldItem(writer, record, names[i], [&kinds, i] { return kinds.of(i); });
   }
 }
 
@@ -143,10 +148,7 @@ void WriteEpisodes(ResponseWriter& writer, const Spell& spell, const ResponseCon
 // Most output fields are absent from a given record, so the record is asked
 // first and the field catalogue only for a name the record holds.
 void WriteItem(ResponseWriter& writer, const DataRecord& record, std::string_view name) {
-  const std::string* value = record.findItem(name);
-  const StringList* list = record.findArrayItem(name);
-  if (value == nullptr && list == nullptr) return;
-  WriteHeldItem(writer, name, FieldTypeOf(name), value, list);
+  WriteHeldItem(writer, record, name, [name] { return FieldTypeOf(name); });
 }
 
 void WriteResponseMembers(ResponseWriter& writer, const Spell& spell,

@@ -5,11 +5,12 @@
 #include "plugin/imodeprocessor.h"
 #include "plugin/json.h"
 #include "plugin/responsebuffer.h"
+#include "plugin/responsejson.h"
 #include "records/datarecord.h"
 
 namespace hrg {
 
-using ResponseWriter = JsonWriter<ResponseBuffer>;
+using ResponseWriter = ResponseJsonWriter;
 
 // What a grouped request writes beyond "Success", "Errors" and the episode
 // "Id"s. Output fields and extra items are written only when `grouped` (the

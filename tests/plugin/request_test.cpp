@@ -197,10 +197,15 @@ TEST(ProcessRequestTest, ItemsAreWrittenOnlyWhenRegisteredWithTheMatchingKindAnd
     spell.item("TraumaHRG") = "VA01Z";
     spell.item("EpiDur");  // accessed only: exists, empty
     spell.arrayItem("UnbundledHRG");
+    // A name may hold both kinds: only the registered one is written.
+    spell.arrayItem("TraumaHRG").push_back("an array beside a string");
+    spell.item("UnbundledHRG") = "a string beside an array";
     Episode& episode = spell.episodes[0];
     episode.success = true;
     episode.arrayItem("Diagnosis") = {"I219", "E119"};
+    episode.item("Diagnosis") = "a string beside an array";
     episode.item("HRG") = "EB10A";
+    episode.arrayItem("HRG").push_back("an array beside a string");
     return true;
   });
   mode.outputSpellFields = {"HRG",    "Diagnosis",    "PDiag", "TraumaHRG",

@@ -30,6 +30,28 @@ TEST(ResponseBufferTest, CountsEveryCharacterAndStoresWhatFits) {
   }
 }
 
+TEST(ResponseBufferTest, WriteStoresWhatFitsAndCountsEverything) {
+  const struct Case {
+    const char* name;
+    uint64_t capacity;
+    std::string stored;  // the whole buffer after "ab" and "cde"
+  } cases[] = {
+      {"both fit", 6, "abcde#"},
+      {"second cut", 4, "abcd"},
+      {"second left out", 2, "ab"},
+      {"first cut", 1, "a"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes(c.capacity, '#');
+    ResponseBuffer buffer(bytes.data(), c.capacity);
+    buffer.Write("ab", 2);
+    buffer.Write("", 0);
+    buffer.Write("cde", 3);
+    EXPECT_EQ(buffer.position(), 5u) << c.name;
+    EXPECT_EQ(bytes, c.stored) << c.name;
+  }
+}
+
 // The result used to be the low 32 bits of the position, so a response of
 // 4 GiB and a few characters looked like a short, complete one.
 TEST(ResponseBufferTest, ResultSaturatesAtIntMax) {

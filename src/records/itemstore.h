@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,14 +103,14 @@ class ItemStore {
   bool erase(std::string_view name) {
     Entry* entry = locate(name, DigestOf(name));
     if (!entry) return false;
-    Entry** last = order_ + size_;
-    Entry** position = order_;
-    while (*position != entry) ++position;
+    Slot* last = order_ + size_;
+    Slot* position = order_;
+    while (position->entry != entry) ++position;
     std::move(position + 1, last, position);
     --size_;
     entry->name.clear();
     entry->value = Value();
-    rebuildTable();
+    rebuildTable(mask_ + 1);
     return true;
   }
 
@@ -121,8 +122,9 @@ class ItemStore {
   // Calls visit(name, value) for every item, in the order of creation.
   template <typename Visit>
   void forEach(Visit&& visit) const {
-    for (size_t i = 0; i < size_; ++i)
-      visit(order_[i]->name.view(), std::as_const(order_[i]->value));
+    for (size_t i = 0; i < size_; ++i) {
+      visit(order_[i].entry->name.view(), std::as_const(order_[i].entry->value));
+    }
   }
 
  private:
@@ -166,7 +168,7 @@ class ItemStore {
     Value value;
     Name name;
   };
-  // A table slot; free while entry is null.
+  // A table slot, free while entry is null; also an item of the order list.
   struct Slot {
     uint64_t digest;
     Entry* entry;
@@ -179,10 +181,10 @@ class ItemStore {
     size_t capacity;
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
   };
-  static_assert(alignof(Entry) <= alignof(Block) && alignof(Slot) <= alignof(Entry) &&
-                alignof(Entry*) <= alignof(Slot));
+  static_assert(alignof(Entry) <= alignof(Block) && alignof(Slot) <= alignof(Entry));
 
-  static constexpr size_t kFirstBlock = 16;
+  static constexpr size_t kFirstBlock = 32;
+  static constexpr size_t kMinSlots = 16;
 
   static constexpr uint64_t Load64(const char* bytes) {
     if (std::is_constant_evaluated()) return LoadBytes(bytes, 8);
@@ -212,10 +214,11 @@ class ItemStore {
            Load64(stored.data() + size - 8) == Load64(name.data() + size - 8);
   }
 
-  // The table's first slot for a digest; short names' digests are their
-  // bytes, so they are mixed first.
+  // The table's first slot for a digest: the top bits of its product with
+  // an odd constant, which depend on every bit of it (short names' digests
+  // are their bytes, so they must be mixed).
   size_t slotOf(uint64_t digest) const {
-    return static_cast<size_t>((digest * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    return static_cast<size_t>((digest * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
   Entry* locate(std::string_view name, uint64_t digest) const {
@@ -234,46 +237,45 @@ class ItemStore {
     table_[slot] = Slot{digest, entry};
   }
 
-  void rebuildTable() {
-    std::fill(table_, table_ + mask_ + 1, Slot{0, nullptr});
-    for (size_t i = 0; i < size_; ++i) place(DigestOf(order_[i]->name.view()), order_[i]);
+  // Rebuilds the table in `slots` slots of the room the block holds for it.
+  void rebuildTable(size_t slots) {
+    mask_ = slots - 1;
+    shift_ = static_cast<unsigned>(64 - std::countr_zero(slots));
+    std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
+    for (size_t i = 0; i < size_; ++i) place(order_[i].digest, order_[i].entry);
   }
 
   // A power of two that keeps the table at most half full.
   static size_t SlotCountFor(size_t count) {
-    size_t slots = 2 * kFirstBlock;
+    size_t slots = kMinSlots;
     while (slots < 2 * count) slots *= 2;
     return slots;
   }
 
   // Starts a block with room for `count` more entries. The block also holds
-  // a table and an order list for every item the store can then hold, which
-  // replace those of the previous block (left unused until the store dies):
-  // the items stay where they are, only the index over them is rebuilt.
+  // room for a table and an order list for every item the store can then
+  // hold, which replace those of the previous block (left unused until the
+  // store dies): the items stay where they are, only the index over them is
+  // rebuilt. The table starts small in its room and doubles as items come,
+  // so a block that stays nearly empty clears few slots.
   void grow(size_t count) {
     const size_t capacity = size_ + count;
-    const size_t slots = SlotCountFor(capacity);
+    const size_t slotRoom = SlotCountFor(capacity);
     const size_t bytes =
-        sizeof(Block) + count * sizeof(Entry) + slots * sizeof(Slot) + capacity * sizeof(Entry*);
+        sizeof(Block) + count * sizeof(Entry) + (slotRoom + capacity) * sizeof(Slot);
     Block* block = static_cast<Block*>(::operator new(bytes));
     block->previous = blocks_;
     block->built = 0;
     block->capacity = count;
     Slot* table = reinterpret_cast<Slot*>(block->entries() + count);
-    Entry** order = reinterpret_cast<Entry**>(table + slots);
-    std::fill(table, table + slots, Slot{0, nullptr});
+    Slot* order = table + slotRoom;
     std::copy(order_, order_ + size_, order);
-    const Slot* oldTable = table_;
-    const size_t oldSlots = table_ ? mask_ + 1 : 0;
     blocks_ = block;
     next_ = block->entries();
     end_ = next_ + count;
     table_ = table;
-    mask_ = slots - 1;
     order_ = order;
-    for (size_t i = 0; i < oldSlots; ++i) {
-      if (oldTable[i].entry) place(oldTable[i].digest, oldTable[i].entry);
-    }
+    rebuildTable(SlotCountFor(size_ + 1));
   }
 
   // Each further block doubles the room, so a large record needs few blocks.
@@ -285,8 +287,12 @@ class ItemStore {
     ++next_;
     ++blocks_->built;
     entry->name.assign(name);
-    order_[size_++] = entry;
-    place(digest, entry);
+    order_[size_++] = Slot{digest, entry};
+    if (2 * size_ > mask_ + 1) {
+      rebuildTable(2 * (mask_ + 1));
+    } else {
+      place(digest, entry);
+    }
     return *entry;
   }
 
@@ -295,8 +301,8 @@ class ItemStore {
     if (other.empty()) return;
     reserve(other.size_);
     for (size_t i = 0; i < other.size_; ++i) {
-      const Entry& source = *other.order_[i];
-      add(source.name.view(), DigestOf(source.name.view())).value = source.value;
+      const Entry& source = *other.order_[i].entry;
+      add(source.name.view(), other.order_[i].digest).value = source.value;
     }
   }
 
@@ -316,6 +322,7 @@ class ItemStore {
     std::swap(table_, other.table_);
     std::swap(order_, other.order_);
     std::swap(mask_, other.mask_);
+    std::swap(shift_, other.shift_);
     std::swap(size_, other.size_);
   }
 
@@ -327,8 +334,9 @@ class ItemStore {
   // Null while the store never held an item, else a power of two in size.
   Slot* table_ = nullptr;
   // The items in the order of creation.
-  Entry** order_ = nullptr;
+  Slot* order_ = nullptr;
   size_t mask_ = 0;
+  unsigned shift_ = 63;
   size_t size_ = 0;
 };
 

@@ -92,7 +92,10 @@ class ItemStore {
   // Sets the value only when `name` is absent; returns whether it did.
   template <typename Source>
   bool insert(std::string_view name, const Source& value) {
-    const uint64_t digest = DigestOf(name);
+    return insert(name, DigestOf(name), value);
+  }
+  template <typename Source>
+  bool insert(std::string_view name, uint64_t digest, const Source& value) {
     if (locate(name, digest)) return false;
     add(name, digest).value = value;
     return true;
@@ -283,7 +286,8 @@ class ItemStore {
 
   Entry& add(std::string_view name, uint64_t digest) {
     if (next_ == end_) grow(growth());
-    Entry* entry = std::construct_at(next_);
+    // Default-initialised: the name bytes are written by assign.
+    Entry* entry = ::new (static_cast<void*>(next_)) Entry;
     ++next_;
     ++blocks_->built;
     entry->name.assign(name);

@@ -205,6 +205,44 @@ TEST(DataRecordTest, VisitsItemsInCreationOrder) {
   EXPECT_EQ(seen, "b=1;c=3;a=4;");
 }
 
+// Erasing rebuilds the lookup table; the values left keep their addresses,
+// stay found and keep their order while the record grows over further
+// blocks, and a re-created name (a long one held off the entry) is new.
+TEST(DataRecordTest, ErasingKeepsTheOtherValuesInPlaceAcrossBlocks) {
+  const std::vector<std::string> names = AwkwardNames();
+  DataRecord record;
+  std::vector<std::string*> values;
+  for (const std::string& name : names) values.push_back(&(record.item(name) = "v:" + name));
+  const std::string longName = std::string(40, 'N') + "1";
+  std::string expectedOrder;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i % 3 == 0 || names[i] == longName) {
+      EXPECT_TRUE(record.eraseItem(names[i])) << names[i];
+    } else {
+      expectedOrder += names[i] + ";";
+    }
+  }
+  for (int i = 0; i < 300; ++i) record.item("Later" + std::to_string(i));
+  record.item(longName) = "again";
+  expectedOrder += longName + ";";
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (names[i] == longName) {
+      EXPECT_EQ(*record.findItem(longName), "again");
+    } else if (i % 3 == 0) {
+      EXPECT_EQ(record.findItem(names[i]), nullptr);
+    } else {
+      EXPECT_EQ(record.findItem(names[i]), values[i]);
+      EXPECT_EQ(*values[i], "v:" + names[i]);
+    }
+  }
+  std::string order;
+  record.forEachItem([&order](std::string_view name, const std::string&) {
+    if (name.substr(0, 5) != "Later") order += std::string(name) + ";";
+  });
+  EXPECT_EQ(order, expectedOrder);
+}
+
 // Records grow in a vector as episodes do: moved, not copied, and whole.
 TEST(DataRecordTest, EpisodesSurviveAGrowingVector) {
   static_assert(std::is_nothrow_move_constructible_v<Episode>);

@@ -156,8 +156,21 @@ class ItemStore {
     }
     std::string_view view() const { return {size_ > kInline ? heap() : bytes_, size_}; }
 
-   private:
     static constexpr size_t kInline = 20;
+
+    // Whether the name equals `name`, of 8 to kInline bytes: such a name is
+    // held in place, and three 8-byte loads (first, middle, last) cover it.
+    bool equalsInline(std::string_view name) const {
+      const size_t size = name.size();
+      if (size_ != size) return false;
+      const char* bytes = name.data();
+      const size_t middle = size / 2 - 4;
+      return Load64(bytes_) == Load64(bytes) &&
+             Load64(bytes_ + size - 8) == Load64(bytes + size - 8) &&
+             Load64(bytes_ + middle) == Load64(bytes + middle);
+    }
+
+   private:
     char* heap() const {
       char* data;
       std::memcpy(&data, bytes_, sizeof data);
@@ -208,15 +221,6 @@ class ItemStore {
     return value;
   }
 
-  // Whether a long name (8 bytes or more) equals the stored name.
-  static bool SameLongName(std::string_view stored, std::string_view name) {
-    const size_t size = name.size();
-    if (stored.size() != size) return false;
-    if (size > 16) return std::memcmp(stored.data(), name.data(), size) == 0;
-    return Load64(stored.data()) == Load64(name.data()) &&
-           Load64(stored.data() + size - 8) == Load64(name.data() + size - 8);
-  }
-
   // The table's first slot for a digest: the top bits of its product with
   // an odd constant, which depend on every bit of it (short names' digests
   // are their bytes, so they must be mixed).
@@ -224,13 +228,28 @@ class ItemStore {
     return static_cast<size_t>((digest * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
+  // Names of up to 7 bytes are told apart by their digests; longer ones are
+  // compared once the digests match. The search makes no call, so it needs
+  // no saved registers; names longer than any the system uses continue in
+  // locateLong.
   Entry* locate(std::string_view name, uint64_t digest) const {
     if (!table_) return nullptr;
     for (size_t slot = slotOf(digest);; slot = (slot + 1) & mask_) {
       const Slot& held = table_[slot];
       if (!held.entry) return nullptr;
-      if (held.digest == digest && (name.size() < 8 || SameLongName(held.entry->name.view(), name)))
-        return held.entry;
+      if (held.digest != digest) continue;
+      if (name.size() < 8) return held.entry;
+      if (name.size() > Name::kInline) return locateLong(name, digest, slot);
+      if (held.entry->name.equalsInline(name)) return held.entry;
+    }
+  }
+
+  // locate for a name held on the heap, from the slot reached.
+  [[gnu::noinline]] Entry* locateLong(std::string_view name, uint64_t digest, size_t slot) const {
+    for (;; slot = (slot + 1) & mask_) {
+      const Slot& held = table_[slot];
+      if (!held.entry) return nullptr;
+      if (held.digest == digest && held.entry->name.view() == name) return held.entry;
     }
   }
 

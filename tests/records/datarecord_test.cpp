@@ -35,32 +35,18 @@ TEST(DataRecordTest, StringAndArrayItemsOfOneNameAreUnrelated) {
   EXPECT_EQ(record.findArrayItem("Procedure")->front(), "X623");
 }
 
-// Names the scan must tell apart: empty, 1 to 7 bytes (encoded exactly),
+// Names the lookup must tell apart: empty, 1 to 7 bytes (encoded exactly),
 // 8 bytes and longer (hashed), names sharing a prefix or a suffix, bytes
 // above 0x7F and an embedded NUL.
 std::vector<std::string> AwkwardNames() {
-  std::vector<std::string> names = {"",
-                                    "A",
-                                    "a",
-                                    "AB",
-                                    "ABC",
-                                    "ABD",
-                                    "ABCD",
-                                    "ABCDE",
-                                    "ABCDEF",
-                                    "ABCDEFG",
-                                    "ABCDEFGH",
-                                    "ABCDEFGHI",
-                                    "XBCDEFGHI",
-                                    "ABCDEFGHIJ",
-                                    "Diagnosis",
-                                    "DiagnosisOld",
-                                    "Procedure",
-                                    "ProcedureOld",
-                                    "GroupingMethodFlag",
-                                    "GroupingMethodFlaG",
-                                    "\xC3\xA9t\xC3\xA9",
-                                    "\xFF\xFF\xFF\xFF"};
+  std::vector<std::string> names = {
+      "", "A", "a", "AB", "ABC", "ABD", "ABCD", "ABCDE", "ABCDEF", "ABCDEFG", "ABCDEFGH",
+      "ABCDEFGHI", "XBCDEFGHI", "ABCDEFGHIJ", "Diagnosis", "DiagnosisOld", "Procedure",
+      "ProcedureOld", "GroupingMethodFlag", "GroupingMethodFlaG",
+      // Same first and last 8 bytes and length, so same digest:
+      // held in place (17 and 20 bytes) and on the heap (21).
+      "ABCDEFGH1JKLMNOPQ", "ABCDEFGH2JKLMNOPQ", "ABCDEFGHIJ1LMNOPQRST", "ABCDEFGHIJ2LMNOPQRST",
+      "ABCDEFGHIJ1KLMNOPQRST", "ABCDEFGHIJ2KLMNOPQRST", "\xC3\xA9t\xC3\xA9", "\xFF\xFF\xFF\xFF"};
   names.push_back(std::string("AB\0C", 4));
   names.push_back(std::string("ABCDEFGH\0", 9));
   names.push_back(std::string(40, 'N') + "1");

@@ -86,7 +86,7 @@ class ItemStore {
   Value& access(std::string_view name) { return access(name, DigestOf(name)); }
   Value& access(std::string_view name, uint64_t digest) {
     if (Entry* entry = locate(name, digest)) return entry->value;
-    return add(name, digest).value;
+    return add(name, digest);
   }
 
   // Sets the value only when `name` is absent; returns whether it did.
@@ -97,7 +97,7 @@ class ItemStore {
   template <typename Source>
   bool insert(std::string_view name, uint64_t digest, const Source& value) {
     if (locate(name, digest)) return false;
-    add(name, digest).value = value;
+    add(name, digest) = value;
     return true;
   }
 
@@ -140,15 +140,26 @@ class ItemStore {
     Name& operator=(const Name&) = delete;
     ~Name() { clear(); }
 
+    // Names every item gets are copied inline with a few overlapping moves
+    // (no call); longer ones go to the heap out of line.
     void assign(std::string_view name) {
       clear();
-      char* target = bytes_;
-      if (name.size() > kInline) {
-        target = new char[name.size()];
-        std::memcpy(bytes_, &target, sizeof target);
+      const size_t size = name.size();
+      if (size > kInline) return assignLong(name);
+      const char* bytes = name.data();
+      if (size >= 8) {
+        Move(bytes_, bytes, 8);
+        Move(bytes_ + size / 2 - 4, bytes + size / 2 - 4, 8);
+        Move(bytes_ + size - 8, bytes + size - 8, 8);
+      } else if (size >= 4) {
+        Move(bytes_, bytes, 4);
+        Move(bytes_ + size - 4, bytes + size - 4, 4);
+      } else if (size > 0) {
+        bytes_[0] = bytes[0];
+        bytes_[size / 2] = bytes[size / 2];
+        bytes_[size - 1] = bytes[size - 1];
       }
-      std::memcpy(target, name.data(), name.size());
-      size_ = static_cast<uint32_t>(name.size());
+      size_ = static_cast<uint32_t>(size);
     }
     void clear() {
       if (size_ > kInline) delete[] heap();
@@ -171,6 +182,24 @@ class ItemStore {
     }
 
    private:
+    // A fixed-size copy, which the compiler turns into one load and store.
+    static void Move(char* target, const char* source, size_t count) {
+      if (count == 8) {
+        uint64_t value;
+        std::memcpy(&value, source, 8);
+        std::memcpy(target, &value, 8);
+      } else {
+        uint32_t value;
+        std::memcpy(&value, source, 4);
+        std::memcpy(target, &value, 4);
+      }
+    }
+    [[gnu::noinline]] void assignLong(std::string_view name) {
+      char* data = new char[name.size()];
+      std::memcpy(data, name.data(), name.size());
+      std::memcpy(bytes_, &data, sizeof data);
+      size_ = static_cast<uint32_t>(name.size());
+    }
     char* heap() const {
       char* data;
       std::memcpy(&data, bytes_, sizeof data);
@@ -200,7 +229,7 @@ class ItemStore {
   static_assert(alignof(Entry) <= alignof(Block) && alignof(Slot) <= alignof(Entry));
 
   static constexpr size_t kFirstBlock = 32;
-  static constexpr size_t kMinSlots = 16;
+  static constexpr size_t kMinSlots = 32;
 
   static constexpr uint64_t Load64(const char* bytes) {
     if (std::is_constant_evaluated()) return LoadBytes(bytes, 8);
@@ -260,7 +289,7 @@ class ItemStore {
   }
 
   // Rebuilds the table in `slots` slots of the room the block holds for it.
-  void rebuildTable(size_t slots) {
+  [[gnu::noinline]] void rebuildTable(size_t slots) {
     mask_ = slots - 1;
     shift_ = static_cast<unsigned>(64 - std::countr_zero(slots));
     std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
@@ -280,7 +309,7 @@ class ItemStore {
   // store dies): the items stay where they are, only the index over them is
   // rebuilt. The table starts small in its room and doubles as items come,
   // so a block that stays nearly empty clears few slots.
-  void grow(size_t count) {
+  [[gnu::noinline]] void grow(size_t count) {
     const size_t capacity = size_ + count;
     const size_t slotRoom = SlotCountFor(capacity);
     const size_t bytes =
@@ -303,7 +332,8 @@ class ItemStore {
   // Each further block doubles the room, so a large record needs few blocks.
   size_t growth() const { return size_ < kFirstBlock ? kFirstBlock : size_; }
 
-  Entry& add(std::string_view name, uint64_t digest) {
+  // Creates the item and returns its value (the tail of access).
+  Value& add(std::string_view name, uint64_t digest) {
     if (next_ == end_) grow(growth());
     // Default-initialised: the name bytes are written by assign.
     Entry* entry = ::new (static_cast<void*>(next_)) Entry;
@@ -316,7 +346,7 @@ class ItemStore {
     } else {
       place(digest, entry);
     }
-    return *entry;
+    return entry->value;
   }
 
   // A deep copy, compacted into one block.
@@ -325,7 +355,7 @@ class ItemStore {
     reserve(other.size_);
     for (size_t i = 0; i < other.size_; ++i) {
       const Entry& source = *other.order_[i].entry;
-      add(source.name.view(), other.order_[i].digest).value = source.value;
+      add(source.name.view(), other.order_[i].digest) = source.value;
     }
   }
 

@@ -83,9 +83,7 @@ class DataRecord {
   void addError(const ErrorEntry& error) { errors.push_back(error); }
 
  private:
-  static constexpr uint64_t Digest(std::string_view name) {
-    return ItemStore<std::string>::DigestOf(name);
-  }
+  static uint64_t Digest(std::string_view name) { return ItemStore<std::string>::DigestOf(name); }
   std::string& accessItem(std::string_view name, uint64_t digest);
   StringList& accessArrayItem(std::string_view name, uint64_t digest);
   const std::string* lookupItem(std::string_view name, uint64_t digest) const;

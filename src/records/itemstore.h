@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 namespace hrg {
@@ -51,9 +50,10 @@ class ItemStore {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  // The digest under which `name` is filed; callers that look up one name
-  // several times, or whose name is a constant, may compute it once.
-  static constexpr uint64_t DigestOf(std::string_view name) {
+  // The digest under which `name` is filed. Inlined where the name is a
+  // constant, the compiler computes it; callers may also compute it once for
+  // several searches.
+  static uint64_t DigestOf(std::string_view name) {
     const char* bytes = name.data();
     const uint64_t size = name.size();
     if (size >= 8) {
@@ -223,30 +223,24 @@ class ItemStore {
   struct Block {
     Block* previous;
     size_t built;
-    size_t capacity;
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
   };
   static_assert(alignof(Entry) <= alignof(Block) && alignof(Slot) <= alignof(Entry));
 
+  // Most records end with fewer items (admitted-care episodes with 25 to 40);
+  // a larger first block costs the small records of other modes more.
   static constexpr size_t kFirstBlock = 32;
+  // The smallest table, which spares a record of up to 16 items a rebuild.
   static constexpr size_t kMinSlots = 32;
 
-  static constexpr uint64_t Load64(const char* bytes) {
-    if (std::is_constant_evaluated()) return LoadBytes(bytes, 8);
+  static uint64_t Load64(const char* bytes) {
     uint64_t value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
   }
-  static constexpr uint64_t Load32(const char* bytes) {
-    if (std::is_constant_evaluated()) return LoadBytes(bytes, 4);
+  static uint64_t Load32(const char* bytes) {
     uint32_t value;
     std::memcpy(&value, bytes, sizeof value);
-    return value;
-  }
-  // Little-endian, as the loads above on the machines this runs on.
-  static constexpr uint64_t LoadBytes(const char* bytes, size_t count) {
-    uint64_t value = 0;
-    for (size_t i = count; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     return value;
   }
 
@@ -317,7 +311,6 @@ class ItemStore {
     Block* block = static_cast<Block*>(::operator new(bytes));
     block->previous = blocks_;
     block->built = 0;
-    block->capacity = count;
     Slot* table = reinterpret_cast<Slot*>(block->entries() + count);
     Slot* order = table + slotRoom;
     std::copy(order_, order_ + size_, order);

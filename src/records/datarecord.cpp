@@ -2,31 +2,38 @@
 
 namespace hrg {
 
-std::string& DataRecord::item(std::string_view name) { return items_.access(name); }
-
-StringList& DataRecord::arrayItem(std::string_view name) { return arrayItems_.access(name); }
-
-const std::string* DataRecord::findItem(std::string_view name) const { return items_.find(name); }
-
-std::string* DataRecord::findItem(std::string_view name) { return items_.find(name); }
-
-const StringList* DataRecord::findArrayItem(std::string_view name) const {
-  return arrayItems_.find(name);
+std::string& DataRecord::accessItem(std::string_view name, uint64_t digest) {
+  return items_.access(name, digest);
 }
 
-StringList* DataRecord::findArrayItem(std::string_view name) { return arrayItems_.find(name); }
-
-std::string_view DataRecord::itemOrEmpty(std::string_view name) const {
-  const std::string* value = findItem(name);
-  return value ? std::string_view(*value) : std::string_view();
+StringList& DataRecord::accessArrayItem(std::string_view name, uint64_t digest) {
+  return arrayItems_.access(name, digest);
 }
 
-bool DataRecord::insertItem(std::string_view name, std::string_view value) {
-  return items_.insert(name, value);
+const std::string* DataRecord::lookupItem(std::string_view name, uint64_t digest) const {
+  return items_.find(name, digest);
 }
 
-bool DataRecord::insertArrayItem(std::string_view name, const StringList& value) {
-  return arrayItems_.insert(name, value);
+std::string* DataRecord::lookupItem(std::string_view name, uint64_t digest) {
+  return items_.find(name, digest);
+}
+
+const StringList* DataRecord::lookupArrayItem(std::string_view name, uint64_t digest) const {
+  return arrayItems_.find(name, digest);
+}
+
+StringList* DataRecord::lookupArrayItem(std::string_view name, uint64_t digest) {
+  return arrayItems_.find(name, digest);
+}
+
+bool DataRecord::insertDigestedItem(std::string_view name, uint64_t digest,
+                                    std::string_view value) {
+  return items_.insert(name, digest, value);
+}
+
+bool DataRecord::insertDigestedArrayItem(std::string_view name, uint64_t digest,
+                                         const StringList& value) {
+  return arrayItems_.insert(name, digest, value);
 }
 
 }  // namespace hrg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,22 +28,36 @@ class DataRecord {
   bool success = false;
   std::vector<ErrorEntry> errors;
 
+  // The digest of a name is computed inline, so that for the constant names
+  // most callers pass the compiler computes it; the search is out of line.
+
   // Access: the item's value, created empty when absent.
-  std::string& item(std::string_view name);
-  StringList& arrayItem(std::string_view name);
+  std::string& item(std::string_view name) { return accessItem(name, Digest(name)); }
+  StringList& arrayItem(std::string_view name) { return accessArrayItem(name, Digest(name)); }
 
   // Lookup: the item's value, or null when absent.
-  const std::string* findItem(std::string_view name) const;
-  std::string* findItem(std::string_view name);
-  const StringList* findArrayItem(std::string_view name) const;
-  StringList* findArrayItem(std::string_view name);
+  const std::string* findItem(std::string_view name) const {
+    return lookupItem(name, Digest(name));
+  }
+  std::string* findItem(std::string_view name) { return lookupItem(name, Digest(name)); }
+  const StringList* findArrayItem(std::string_view name) const {
+    return lookupArrayItem(name, Digest(name));
+  }
+  StringList* findArrayItem(std::string_view name) { return lookupArrayItem(name, Digest(name)); }
 
   // Lookup that treats an absent item as empty.
-  std::string_view itemOrEmpty(std::string_view name) const;
+  std::string_view itemOrEmpty(std::string_view name) const {
+    const std::string* value = findItem(name);
+    return value ? std::string_view(*value) : std::string_view();
+  }
 
   // Insert: sets the item only when the record lacks it; returns whether it did.
-  bool insertItem(std::string_view name, std::string_view value);
-  bool insertArrayItem(std::string_view name, const StringList& value);
+  bool insertItem(std::string_view name, std::string_view value) {
+    return insertDigestedItem(name, Digest(name), value);
+  }
+  bool insertArrayItem(std::string_view name, const StringList& value) {
+    return insertDigestedArrayItem(name, Digest(name), value);
+  }
 
   // Removes an item; returns whether it was present.
   bool eraseItem(std::string_view name) { return items_.erase(name); }
@@ -68,6 +83,16 @@ class DataRecord {
   void addError(const ErrorEntry& error) { errors.push_back(error); }
 
  private:
+  static uint64_t Digest(std::string_view name) { return ItemStore<std::string>::DigestOf(name); }
+  std::string& accessItem(std::string_view name, uint64_t digest);
+  StringList& accessArrayItem(std::string_view name, uint64_t digest);
+  const std::string* lookupItem(std::string_view name, uint64_t digest) const;
+  std::string* lookupItem(std::string_view name, uint64_t digest);
+  const StringList* lookupArrayItem(std::string_view name, uint64_t digest) const;
+  StringList* lookupArrayItem(std::string_view name, uint64_t digest);
+  bool insertDigestedItem(std::string_view name, uint64_t digest, std::string_view value);
+  bool insertDigestedArrayItem(std::string_view name, uint64_t digest, const StringList& value);
+
   ItemStore<std::string> items_;
   ItemStore<StringList> arrayItems_;
 };

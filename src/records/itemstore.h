@@ -1,32 +1,36 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
+#include <new>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace hrg {
 
 // Named values of one kind, for DataRecord.
 //
 // A record holds tens of items with short names, read and created over and
-// over while a request is processed. Values live in chunks that are never
+// over while a request is processed. Values live in blocks that are never
 // moved or freed before the store is destroyed, so a reference to a value
 // stays valid while other items are created (and across a move of the whole
-// store, which takes the chunks along). Every name has a 64-bit digest (names
+// store, which takes the blocks along). Every name has a 64-bit digest (names
 // of up to 7 bytes are their own digest); the name itself is compared only
-// when the digests match. A few items are found by a scan of the key list,
-// more through a small open-addressing table over it. Items are kept in
-// the order they were created.
+// when the digests match. Items are kept in the order they were created.
+//
+// One allocation serves a block: its values with their names, the
+// open-addressing table that finds them and the list that keeps their order.
+// A store that stays empty allocates nothing.
 template <typename Value>
 class ItemStore {
  public:
   ItemStore() = default;
   ItemStore(const ItemStore& other) { copyFrom(other); }
-  ItemStore(ItemStore&& other) noexcept { takeFrom(other); }
+  ItemStore(ItemStore&& other) noexcept { swap(other); }
   ItemStore& operator=(const ItemStore& other) {
     if (this != &other) {
       ItemStore copy(other);
@@ -41,95 +45,14 @@ class ItemStore {
     }
     return *this;
   }
-  ~ItemStore() = default;
+  ~ItemStore() { release(); }
 
-  size_t size() const { return keys_.size(); }
-  bool empty() const { return keys_.empty(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
 
-  const Value* find(std::string_view name) const {
-    const size_t index = locate(name, DigestOf(name));
-    return index == kAbsent ? nullptr : &keys_[index].entry->value;
-  }
-  Value* find(std::string_view name) {
-    const size_t index = locate(name, DigestOf(name));
-    return index == kAbsent ? nullptr : &keys_[index].entry->value;
-  }
-
-  // The value of `name`, created empty when absent.
-  Value& access(std::string_view name) {
-    const uint64_t digest = DigestOf(name);
-    const size_t index = locate(name, digest);
-    if (index != kAbsent) return keys_[index].entry->value;
-    return add(name, digest).value;
-  }
-
-  // Sets the value only when `name` is absent; returns whether it did.
-  template <typename Source>
-  bool insert(std::string_view name, const Source& value) {
-    const uint64_t digest = DigestOf(name);
-    if (locate(name, digest) != kAbsent) return false;
-    add(name, digest).value = value;
-    return true;
-  }
-
-  // Removes `name`; returns whether it was present. Its slot is emptied but not
-  // reused, so the other values keep their places.
-  bool erase(std::string_view name) {
-    const size_t index = locate(name, DigestOf(name));
-    if (index == kAbsent) return false;
-    Entry* entry = keys_[index].entry;
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(index));
-    entry->name = std::string();
-    entry->value = Value();
-    if (!slots_.empty()) rebuildSlots(slots_.size());
-    return true;
-  }
-
-  // Makes room for `count` more items without further allocation.
-  void reserve(size_t count) {
-    keys_.reserve(keys_.size() + count);
-    if (static_cast<size_t>(end_ - next_) < count) startChunk(count);
-    const size_t total = size() + count;
-    if (total > kScanLimit && 2 * total > slots_.size()) rebuildSlots(SlotCountFor(total));
-  }
-
-  // Calls visit(name, value) for every item, in the order of creation.
-  template <typename Visit>
-  void forEach(Visit&& visit) const {
-    for (const Key& key : keys_) visit(std::string_view(key.entry->name), key.entry->value);
-  }
-
- private:
-  struct Entry {
-    std::string name;
-    Value value;
-  };
-  struct Key {
-    uint64_t digest;
-    Entry* entry;
-  };
-
-  static constexpr size_t kFirstChunk = 16;
-  // Up to this many items a scan is as fast as the table.
-  static constexpr size_t kScanLimit = 8;
-  static constexpr size_t kMinSlots = 32;
-  static constexpr size_t kAbsent = static_cast<size_t>(-1);
-
-  static uint64_t Load64(const char* bytes) {
-    uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-  }
-  static uint64_t Load32(const char* bytes) {
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-  }
-
-  // A name of up to 7 bytes is encoded exactly: its bytes in the low 56 bits
-  // (short names overlap their bytes, which the length makes unambiguous) and
-  // its length in the top byte. Longer names hash their first and last 8 bytes
-  // and length, with the top bit set so that they never meet a short name.
+  // The digest under which `name` is filed. Inlined where the name is a
+  // constant, the compiler computes it; callers may also compute it once for
+  // several searches.
   static uint64_t DigestOf(std::string_view name) {
     const char* bytes = name.data();
     const uint64_t size = name.size();
@@ -147,39 +70,224 @@ class ItemStore {
     return length | byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
   }
 
-  // Whether a long name (8 bytes or more) equals the entry's name.
-  static bool SameLongName(const std::string& stored, std::string_view name) {
-    const size_t size = name.size();
-    if (stored.size() != size) return false;
-    if (size > 16) return std::memcmp(stored.data(), name.data(), size) == 0;
-    return Load64(stored.data()) == Load64(name.data()) &&
-           Load64(stored.data() + size - 8) == Load64(name.data() + size - 8);
+  const Value* find(std::string_view name) const { return find(name, DigestOf(name)); }
+  Value* find(std::string_view name) { return find(name, DigestOf(name)); }
+  // `digest` must be DigestOf(name).
+  const Value* find(std::string_view name, uint64_t digest) const {
+    const Entry* entry = locate(name, digest);
+    return entry ? &entry->value : nullptr;
+  }
+  Value* find(std::string_view name, uint64_t digest) {
+    Entry* entry = locate(name, digest);
+    return entry ? &entry->value : nullptr;
   }
 
-  static bool Names(const Key& key, std::string_view name, uint64_t digest) {
-    return key.digest == digest && (name.size() < 8 || SameLongName(key.entry->name, name));
+  // The value of `name`, created empty when absent.
+  Value& access(std::string_view name) { return access(name, DigestOf(name)); }
+  Value& access(std::string_view name, uint64_t digest) {
+    if (Entry* entry = locate(name, digest)) return entry->value;
+    return add(name, digest);
   }
 
-  size_t locate(std::string_view name, uint64_t digest) const {
-    if (slots_.empty()) {
-      const size_t count = keys_.size();
-      for (size_t i = 0; i < count; ++i) {
-        if (Names(keys_[i], name, digest)) return i;
+  // Sets the value only when `name` is absent; returns whether it did.
+  template <typename Source>
+  bool insert(std::string_view name, const Source& value) {
+    return insert(name, DigestOf(name), value);
+  }
+  template <typename Source>
+  bool insert(std::string_view name, uint64_t digest, const Source& value) {
+    if (locate(name, digest)) return false;
+    add(name, digest) = value;
+    return true;
+  }
+
+  // Removes `name`; returns whether it was present. Its place is emptied but
+  // not reused, so the other values keep their places.
+  bool erase(std::string_view name) {
+    Entry* entry = locate(name, DigestOf(name));
+    if (!entry) return false;
+    Slot* last = order_ + size_;
+    Slot* position = order_;
+    while (position->entry != entry) ++position;
+    std::move(position + 1, last, position);
+    --size_;
+    entry->name.clear();
+    entry->value = Value();
+    rebuildTable(mask_ + 1);
+    return true;
+  }
+
+  // Makes room for `count` more items without further allocation.
+  void reserve(size_t count) {
+    if (static_cast<size_t>(end_ - next_) < count) grow(count);
+  }
+
+  // Calls visit(name, value) for every item, in the order of creation.
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    for (size_t i = 0; i < size_; ++i) {
+      visit(order_[i].entry->name.view(), std::as_const(order_[i].entry->value));
+    }
+  }
+
+ private:
+  // An item's name, held in place up to kInline bytes (every name the
+  // system uses), on the heap beyond.
+  class Name {
+   public:
+    Name() = default;
+    Name(const Name&) = delete;
+    Name& operator=(const Name&) = delete;
+    ~Name() { clear(); }
+
+    // Names every item gets are copied inline with a few overlapping moves
+    // (no call); longer ones go to the heap out of line.
+    void assign(std::string_view name) {
+      clear();
+      const size_t size = name.size();
+      if (size > kInline) return assignLong(name);
+      const char* bytes = name.data();
+      if (size >= 8) {
+        Move(bytes_, bytes, 8);
+        Move(bytes_ + size / 2 - 4, bytes + size / 2 - 4, 8);
+        Move(bytes_ + size - 8, bytes + size - 8, 8);
+      } else if (size >= 4) {
+        Move(bytes_, bytes, 4);
+        Move(bytes_ + size - 4, bytes + size - 4, 4);
+      } else if (size > 0) {
+        bytes_[0] = bytes[0];
+        bytes_[size / 2] = bytes[size / 2];
+        bytes_[size - 1] = bytes[size - 1];
       }
-      return kAbsent;
+      size_ = static_cast<uint32_t>(size);
     }
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = SlotOf(digest, mask);; slot = (slot + 1) & mask) {
-      const uint32_t held = slots_[slot];
-      if (held == 0) return kAbsent;
-      if (Names(keys_[held - 1], name, digest)) return held - 1;
+    void clear() {
+      if (size_ > kInline) delete[] heap();
+      size_ = 0;
+    }
+    std::string_view view() const { return {size_ > kInline ? heap() : bytes_, size_}; }
+
+    static constexpr size_t kInline = 20;
+
+    // Whether the name equals `name`, of 8 to kInline bytes: such a name is
+    // held in place, and three 8-byte loads (first, middle, last) cover it.
+    bool equalsInline(std::string_view name) const {
+      const size_t size = name.size();
+      if (size_ != size) return false;
+      const char* bytes = name.data();
+      const size_t middle = size / 2 - 4;
+      return Load64(bytes_) == Load64(bytes) &&
+             Load64(bytes_ + size - 8) == Load64(bytes + size - 8) &&
+             Load64(bytes_ + middle) == Load64(bytes + middle);
+    }
+
+   private:
+    // A fixed-size copy, which the compiler turns into one load and store.
+    static void Move(char* target, const char* source, size_t count) {
+      if (count == 8) {
+        uint64_t value;
+        std::memcpy(&value, source, 8);
+        std::memcpy(target, &value, 8);
+      } else {
+        uint32_t value;
+        std::memcpy(&value, source, 4);
+        std::memcpy(target, &value, 4);
+      }
+    }
+    [[gnu::noinline]] void assignLong(std::string_view name) {
+      char* data = new char[name.size()];
+      std::memcpy(data, name.data(), name.size());
+      std::memcpy(bytes_, &data, sizeof data);
+      size_ = static_cast<uint32_t>(name.size());
+    }
+    char* heap() const {
+      char* data;
+      std::memcpy(&data, bytes_, sizeof data);
+      return data;
+    }
+    uint32_t size_ = 0;
+    char bytes_[kInline];
+  };
+
+  struct Entry {
+    Value value;
+    Name name;
+  };
+  // A table slot, free while entry is null; also an item of the order list.
+  struct Slot {
+    uint64_t digest;
+    Entry* entry;
+  };
+  // Heads an allocation; the entries follow it, then (see grow) the table
+  // and the order of the items.
+  struct Block {
+    Block* previous;
+    size_t built;
+    Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+  };
+  static_assert(alignof(Entry) <= alignof(Block) && alignof(Slot) <= alignof(Entry));
+
+  // Most records end with fewer items (admitted-care episodes with 25 to 40);
+  // a larger first block costs the small records of other modes more.
+  static constexpr size_t kFirstBlock = 32;
+  // The smallest table, which spares a record of up to 16 items a rebuild.
+  static constexpr size_t kMinSlots = 32;
+
+  static uint64_t Load64(const char* bytes) {
+    uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+  static uint64_t Load32(const char* bytes) {
+    uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+
+  // The table's first slot for a digest: the top bits of its product with
+  // an odd constant, which depend on every bit of it (short names' digests
+  // are their bytes, so they must be mixed).
+  size_t slotOf(uint64_t digest) const {
+    return static_cast<size_t>((digest * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+
+  // Names of up to 7 bytes are told apart by their digests; longer ones are
+  // compared once the digests match. The search makes no call, so it needs
+  // no saved registers; names longer than any the system uses continue in
+  // locateLong.
+  Entry* locate(std::string_view name, uint64_t digest) const {
+    if (!table_) return nullptr;
+    for (size_t slot = slotOf(digest);; slot = (slot + 1) & mask_) {
+      const Slot& held = table_[slot];
+      if (!held.entry) return nullptr;
+      if (held.digest != digest) continue;
+      if (name.size() < 8) return held.entry;
+      if (name.size() > Name::kInline) return locateLong(name, digest, slot);
+      if (held.entry->name.equalsInline(name)) return held.entry;
     }
   }
 
-  // The table's first slot for a digest; short names' digests are their
-  // bytes, so they are mixed first.
-  static size_t SlotOf(uint64_t digest, size_t mask) {
-    return static_cast<size_t>((digest * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  // locate for a name held on the heap, from the slot reached.
+  [[gnu::noinline]] Entry* locateLong(std::string_view name, uint64_t digest, size_t slot) const {
+    for (;; slot = (slot + 1) & mask_) {
+      const Slot& held = table_[slot];
+      if (!held.entry) return nullptr;
+      if (held.digest == digest && held.entry->name.view() == name) return held.entry;
+    }
+  }
+
+  void place(uint64_t digest, Entry* entry) {
+    size_t slot = slotOf(digest);
+    while (table_[slot].entry) slot = (slot + 1) & mask_;
+    table_[slot] = Slot{digest, entry};
+  }
+
+  // Rebuilds the table in `slots` slots of the room the block holds for it.
+  [[gnu::noinline]] void rebuildTable(size_t slots) {
+    mask_ = slots - 1;
+    shift_ = static_cast<unsigned>(64 - std::countr_zero(slots));
+    std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
+    for (size_t i = 0; i < size_; ++i) place(order_[i].digest, order_[i].entry);
   }
 
   // A power of two that keeps the table at most half full.
@@ -189,130 +297,93 @@ class ItemStore {
     return slots;
   }
 
-  // Slots hold an item's index plus one, 0 when free.
-  void placeSlot(size_t index) {
-    const size_t mask = slots_.size() - 1;
-    size_t slot = SlotOf(keys_[index].digest, mask);
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<uint32_t>(index + 1);
-  }
-
-  void rebuildSlots(size_t slotCount) {
-    slots_.assign(slotCount, 0);
-    for (size_t i = 0; i < keys_.size(); ++i) placeSlot(i);
-  }
-
-  // Keeps the table in step after an item was appended.
-  void indexLast() {
-    const size_t count = size();
-    if (2 * count > slots_.size()) {
-      if (count > kScanLimit) rebuildSlots(SlotCountFor(count));
-      return;
-    }
-    placeSlot(count - 1);
-  }
-
-  // Room for entries that are built only when an item takes them: most of a
-  // chunk's room usually stays unused, and building and destroying it for
-  // every record cost more than the items themselves.
-  class Chunk {
-   public:
-    Chunk() = default;
-    explicit Chunk(size_t capacity)
-        : data_(std::allocator<Entry>().allocate(capacity)), capacity_(capacity) {}
-    Chunk(Chunk&& other) noexcept { swap(other); }
-    Chunk& operator=(Chunk&& other) noexcept {
-      Chunk taken(std::move(other));
-      swap(taken);
-      return *this;
-    }
-    ~Chunk() { reset(); }
-
-    explicit operator bool() const { return data_ != nullptr; }
-    Entry* data() const { return data_; }
-    // Builds the next entry; the caller checked that there is room.
-    Entry& build() { return *std::construct_at(data_ + built_++); }
-    void reset() {
-      if (!data_) return;
-      std::destroy(data_, data_ + built_);
-      std::allocator<Entry>().deallocate(data_, capacity_);
-      data_ = nullptr;
-      capacity_ = 0;
-      built_ = 0;
-    }
-    void swap(Chunk& other) noexcept {
-      std::swap(data_, other.data_);
-      std::swap(capacity_, other.capacity_);
-      std::swap(built_, other.built_);
-    }
-
-   private:
-    Entry* data_ = nullptr;
-    size_t capacity_ = 0;
-    size_t built_ = 0;
-  };
-
-  // Most records need one chunk, held without a list of chunks.
-  void startChunk(size_t count) {
-    Chunk chunk(count);
-    next_ = chunk.data();
+  // Starts a block with room for `count` more entries. The block also holds
+  // room for a table and an order list for every item the store can then
+  // hold, which replace those of the previous block (left unused until the
+  // store dies): the items stay where they are, only the index over them is
+  // rebuilt. The table starts small in its room and doubles as items come,
+  // so a block that stays nearly empty clears few slots.
+  [[gnu::noinline]] void grow(size_t count) {
+    const size_t capacity = size_ + count;
+    const size_t slotRoom = SlotCountFor(capacity);
+    const size_t bytes =
+        sizeof(Block) + count * sizeof(Entry) + (slotRoom + capacity) * sizeof(Slot);
+    Block* block = static_cast<Block*>(::operator new(bytes));
+    block->previous = blocks_;
+    block->built = 0;
+    Slot* table = reinterpret_cast<Slot*>(block->entries() + count);
+    Slot* order = table + slotRoom;
+    std::copy(order_, order_ + size_, order);
+    blocks_ = block;
+    next_ = block->entries();
     end_ = next_ + count;
-    if (!firstChunk_) {
-      firstChunk_ = std::move(chunk);
-    } else {
-      moreChunks_.push_back(std::move(chunk));
-    }
+    table_ = table;
+    order_ = order;
+    rebuildTable(SlotCountFor(size_ + 1));
   }
-  Chunk& currentChunk() { return moreChunks_.empty() ? firstChunk_ : moreChunks_.back(); }
 
-  // Each further chunk doubles the room, so a large record needs few chunks.
-  size_t grownChunk() const { return size() < kFirstChunk ? kFirstChunk : 2 * size(); }
+  // Each further block doubles the room, so a large record needs few blocks.
+  size_t growth() const { return size_ < kFirstBlock ? kFirstBlock : size_; }
 
-  Entry& add(std::string_view name, uint64_t digest) {
-    if (next_ == end_) startChunk(grownChunk());
-    if (keys_.capacity() == 0) keys_.reserve(kFirstChunk);
-    Entry& entry = currentChunk().build();
-    entry.name.assign(name.data(), name.size());
-    keys_.push_back(Key{digest, &entry});
+  // Creates the item and returns its value (the tail of access).
+  Value& add(std::string_view name, uint64_t digest) {
+    if (next_ == end_) grow(growth());
+    // Default-initialised: the name bytes are written by assign.
+    Entry* entry = ::new (static_cast<void*>(next_)) Entry;
     ++next_;
-    indexLast();
-    return entry;
+    ++blocks_->built;
+    entry->name.assign(name);
+    order_[size_++] = Slot{digest, entry};
+    if (2 * size_ > mask_ + 1) {
+      rebuildTable(2 * (mask_ + 1));
+    } else {
+      place(digest, entry);
+    }
+    return entry->value;
   }
 
-  // A deep copy, compacted into one chunk.
+  // A deep copy, compacted into one block.
   void copyFrom(const ItemStore& other) {
     if (other.empty()) return;
-    reserve(other.size());
-    for (const Key& key : other.keys_) add(key.entry->name, key.digest).value = key.entry->value;
+    reserve(other.size_);
+    for (size_t i = 0; i < other.size_; ++i) {
+      const Entry& source = *other.order_[i].entry;
+      add(source.name.view(), other.order_[i].digest) = source.value;
+    }
   }
 
-  void takeFrom(ItemStore& other) noexcept {
-    swap(other);
-    other.keys_.clear();
-    other.slots_.clear();
-    other.firstChunk_.reset();
-    other.moreChunks_.clear();
-    other.next_ = nullptr;
-    other.end_ = nullptr;
+  void release() noexcept {
+    for (Block* block = blocks_; block;) {
+      Block* previous = block->previous;
+      std::destroy(block->entries(), block->entries() + block->built);
+      ::operator delete(block);
+      block = previous;
+    }
   }
 
   void swap(ItemStore& other) noexcept {
-    keys_.swap(other.keys_);
-    slots_.swap(other.slots_);
-    firstChunk_.swap(other.firstChunk_);
-    moreChunks_.swap(other.moreChunks_);
+    std::swap(blocks_, other.blocks_);
     std::swap(next_, other.next_);
     std::swap(end_, other.end_);
+    std::swap(table_, other.table_);
+    std::swap(order_, other.order_);
+    std::swap(mask_, other.mask_);
+    std::swap(shift_, other.shift_);
+    std::swap(size_, other.size_);
   }
 
-  // In the order of creation.
-  std::vector<Key> keys_;
-  // Empty while a scan serves (few items), else a power of two in size.
-  std::vector<uint32_t> slots_;
-  Chunk firstChunk_;
-  std::vector<Chunk> moreChunks_;
+  // The newest block; each links to the one before.
+  Block* blocks_ = nullptr;
+  // Unbuilt room in the newest block.
   Entry* next_ = nullptr;
   Entry* end_ = nullptr;
+  // Null while the store never held an item, else a power of two in size.
+  Slot* table_ = nullptr;
+  // The items in the order of creation.
+  Slot* order_ = nullptr;
+  size_t mask_ = 0;
+  unsigned shift_ = 63;
+  size_t size_ = 0;
 };
 
 }  // namespace hrg

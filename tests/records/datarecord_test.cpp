@@ -35,32 +35,18 @@ TEST(DataRecordTest, StringAndArrayItemsOfOneNameAreUnrelated) {
   EXPECT_EQ(record.findArrayItem("Procedure")->front(), "X623");
 }
 
-// Names the scan must tell apart: empty, 1 to 7 bytes (encoded exactly),
+// Names the lookup must tell apart: empty, 1 to 7 bytes (encoded exactly),
 // 8 bytes and longer (hashed), names sharing a prefix or a suffix, bytes
 // above 0x7F and an embedded NUL.
 std::vector<std::string> AwkwardNames() {
-  std::vector<std::string> names = {"",
-                                    "A",
-                                    "a",
-                                    "AB",
-                                    "ABC",
-                                    "ABD",
-                                    "ABCD",
-                                    "ABCDE",
-                                    "ABCDEF",
-                                    "ABCDEFG",
-                                    "ABCDEFGH",
-                                    "ABCDEFGHI",
-                                    "XBCDEFGHI",
-                                    "ABCDEFGHIJ",
-                                    "Diagnosis",
-                                    "DiagnosisOld",
-                                    "Procedure",
-                                    "ProcedureOld",
-                                    "GroupingMethodFlag",
-                                    "GroupingMethodFlaG",
-                                    "\xC3\xA9t\xC3\xA9",
-                                    "\xFF\xFF\xFF\xFF"};
+  std::vector<std::string> names = {
+      "", "A", "a", "AB", "ABC", "ABD", "ABCD", "ABCDE", "ABCDEF", "ABCDEFG", "ABCDEFGH",
+      "ABCDEFGHI", "XBCDEFGHI", "ABCDEFGHIJ", "Diagnosis", "DiagnosisOld", "Procedure",
+      "ProcedureOld", "GroupingMethodFlag", "GroupingMethodFlaG",
+      // Same first and last 8 bytes and length, so same digest:
+      // held in place (17 and 20 bytes) and on the heap (21).
+      "ABCDEFGH1JKLMNOPQ", "ABCDEFGH2JKLMNOPQ", "ABCDEFGHIJ1LMNOPQRST", "ABCDEFGHIJ2LMNOPQRST",
+      "ABCDEFGHIJ1KLMNOPQRST", "ABCDEFGHIJ2KLMNOPQRST", "\xC3\xA9t\xC3\xA9", "\xFF\xFF\xFF\xFF"};
   names.push_back(std::string("AB\0C", 4));
   names.push_back(std::string("ABCDEFGH\0", 9));
   names.push_back(std::string(40, 'N') + "1");
@@ -203,6 +189,44 @@ TEST(DataRecordTest, VisitsItemsInCreationOrder) {
     seen += std::string(name) + "=" + value + ";";
   });
   EXPECT_EQ(seen, "b=1;c=3;a=4;");
+}
+
+// Erasing rebuilds the lookup table; the values left keep their addresses,
+// stay found and keep their order while the record grows over further
+// blocks, and a re-created name (a long one held off the entry) is new.
+TEST(DataRecordTest, ErasingKeepsTheOtherValuesInPlaceAcrossBlocks) {
+  const std::vector<std::string> names = AwkwardNames();
+  DataRecord record;
+  std::vector<std::string*> values;
+  for (const std::string& name : names) values.push_back(&(record.item(name) = "v:" + name));
+  const std::string longName = std::string(40, 'N') + "1";
+  std::string expectedOrder;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i % 3 == 0 || names[i] == longName) {
+      EXPECT_TRUE(record.eraseItem(names[i])) << names[i];
+    } else {
+      expectedOrder += names[i] + ";";
+    }
+  }
+  for (int i = 0; i < 300; ++i) record.item("Later" + std::to_string(i));
+  record.item(longName) = "again";
+  expectedOrder += longName + ";";
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (names[i] == longName) {
+      EXPECT_EQ(*record.findItem(longName), "again");
+    } else if (i % 3 == 0) {
+      EXPECT_EQ(record.findItem(names[i]), nullptr);
+    } else {
+      EXPECT_EQ(record.findItem(names[i]), values[i]);
+      EXPECT_EQ(*values[i], "v:" + names[i]);
+    }
+  }
+  std::string order;
+  record.forEachItem([&order](std::string_view name, const std::string&) {
+    if (name.substr(0, 5) != "Later") order += std::string(name) + ";";
+  });
+  EXPECT_EQ(order, expectedOrder);
 }
 
 // Records grow in a vector as episodes do: moved, not copied, and whole.

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kGroupMember = "Group";
 constexpr size_t kArrayRoom = 8;
+constexpr size_t kEpisodeRoom = 4;
 constexpr std::string_view kSpellMember = "Spell";
 constexpr std::string_view kExtraSpellItemsMember = "ExtraSpellItems";
 constexpr std::string_view kExtraEpisodeItemsMember = "ExtraEpisodeItems";
@@ -140,7 +141,12 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
       case Frame::Root:
         return StartRootArray();
       case Frame::RecordObject:
-        if (NamesEpisodes()) return Open(Frame::EpisodeArray);
+        if (NamesEpisodes()) {
+          // Room for a typical spell, so that its episodes are not moved
+          // while they are read.
+          if (spell_.episodes.capacity() == 0) spell_.episodes.reserve(kEpisodeRoom);
+          return Open(Frame::EpisodeArray);
+        }
         list_ = &record().arrayItem(name_);
         // The element count is known only at the end; room for a typical
         // list spares the first few regrowths.

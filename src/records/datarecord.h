@@ -106,7 +106,8 @@ class Episode : public DataRecord {};
 // the spell itself (the default), one of its episodes, or null. It and the
 // entries of procedureEpisodes never own and must point into this Spell.
 // Pointers to episodes stay valid while `episodes` is not resized; only the
-// request reader adds episodes, after reserving room for all of them.
+// request reader adds episodes, while it reads the request and before any
+// grouping step takes a pointer to one.
 class Spell : public DataRecord {
  public:
   Spell() = default;

@@ -283,6 +283,7 @@ void APCProcessor::GroupEpisode(Episode& episode) const {
              ReadLenientInteger(rehabilitationDays) - ReadLenientInteger(palliativeCareDays));
   epiDur = ToDecimal(reducedDuration);
   StringList& durations = episode.arrayItem(kEpiDurArray);
+  durations.reserve(durations.size() + 4);
   durations.push_back(epiDur);
   durations.push_back(criticalCareDays);
   durations.push_back(rehabilitationDays);

@@ -46,6 +46,7 @@ void BuildDiagnosisCC(DataRecord& record) {
   StringList& filtered = record.arrayItem(kItemDiagnosisCc);
   if (diagnoses.empty()) return;
   const std::string& primary = diagnoses.front();
+  filtered.reserve(filtered.size() + diagnoses.size());
   for (size_t i = 0; i < diagnoses.size(); ++i) {
     if (i > 0 && RepeatsPrimary(diagnoses[i], primary)) continue;
     filtered.push_back(diagnoses[i]);

@@ -164,8 +164,9 @@ int ProcessOnce(const ModeCase& modeCase, size_t index, std::vector<char>& buffe
   return CS_Process(0, modeCase.requests.texts[index].c_str(), buffer.data(), buffer.size());
 }
 
-// What no implementation can avoid: parsing the request with the same parser
-// and writing a response of the same size with the same writer and sink.
+// What no implementation can avoid: parsing the request into a RapidJSON
+// document and writing a response of the same size with RapidJSON's writer
+// into the same sink.
 uint64_t FloorOnce(const ModeCase& modeCase, size_t index, std::vector<char>& buffer) {
   JsonDocument request;
   request.Parse<kJsonParseFlags>(modeCase.requests.texts[index].c_str());

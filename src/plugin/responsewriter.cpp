@@ -1,8 +1,5 @@
 #include "plugin/responsewriter.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "plugin/protocolnames.h"
 #include "records/errorcatalogue.h"
 #include "records/fieldcatalogue.h"
@@ -47,57 +44,8 @@ void WriteArrayMember(ResponseWriter& writer, std::string_view name, const Strin
   writer.EndArray();
 }
 
-// Writes the item `name` of `record` as its registered kind (`kindOf()`) asks:
-// the string item for a String field, the array item for a StringArray
-// field, nothing for an unknown name. The kind is asked only when the record
-// holds something under the name, and the array items only when a string
-// item does not answer.
-template <typename KindOf>
-void WriteHeldItem(ResponseWriter& writer, const DataRecord& record, std::string_view name,
-                   KindOf kindOf) {
-  if (const std::string* value = record.findItem(name)) {
-    const FieldType kind = kindOf();
-    if (kind == FieldType::String) {
-      WriteJsonStringMember(writer, name, *value);
-    } else if (kind == FieldType::StringArray) {
-      if (const StringList* list = record.findArrayItem(name))
-        WriteArrayMember(writer, name, *list);
-    }
-    return;
-  }
-  const StringList* list = record.findArrayItem(name);
-  if (list != nullptr && kindOf() == FieldType::StringArray) WriteArrayMember(writer, name, *list);
-}
-
-// The kinds of a field list's names, each asked of the field catalogue at
-// most once per response: every episode writes the same lists.
-class FieldKinds {
- public:
-  explicit FieldKinds(const StringList& names) : names_(names), kinds_(names.size(), kUnknown) {}
-
-  const StringList& names() const { return names_; }
-
-  FieldType of(size_t index) {
-    int8_t& kind = kinds_[index];
-    if (kind == kUnknown) kind = static_cast<int8_t>(FieldTypeOf(names_[index]));
-    return static_cast<FieldType>(kind);
-  }
-
- private:
-  static constexpr int8_t kUnknown = -1;
-  const StringList& names_;
-  std::vector<int8_t> kinds_;
-};
-
 void WriteItems(ResponseWriter& writer, const DataRecord& record, const StringList& names) {
   for (const std::string& name : names) WriteItem(writer, record, name);
-}
-
-void WriteItems(ResponseWriter& writer, const DataRecord& record, FieldKinds& kinds) {
-  const StringList& names = kinds.names();
-  for (size_t i = 0; i < names.size(); ++i) {
-    WriteHeldItem(writer, record, names[i], [&kinds, i] { return kinds.of(i); });
-  }
 }
 
 void WriteSuccess(ResponseWriter& writer, const DataRecord& record) {
@@ -119,20 +67,7 @@ void WriteEpisodeStart(ResponseWriter& writer, const Episode& episode) {
   WriteErrors(writer, episode, kSectionEpisode);
 }
 
-// With several episodes the kinds of the episode fields are taken once for
-// all of them.
 void WriteEpisodes(ResponseWriter& writer, const Spell& spell, const ResponseContent& content) {
-  if (content.grouped && spell.episodes.size() > 1) {
-    FieldKinds outputKinds(*content.outputEpisodeFields);
-    FieldKinds extraKinds(*content.extraEpisodeItems);
-    for (const Episode& episode : spell.episodes) {
-      WriteEpisodeStart(writer, episode);
-      WriteItems(writer, episode, outputKinds);
-      WriteItems(writer, episode, extraKinds);
-      writer.EndObject();
-    }
-    return;
-  }
   for (const Episode& episode : spell.episodes) {
     WriteEpisodeStart(writer, episode);
     if (content.grouped) {
@@ -145,10 +80,26 @@ void WriteEpisodes(ResponseWriter& writer, const Spell& spell, const ResponseCon
 
 }  // namespace
 
+// Writes the item as its registered kind asks: the string item for a String
+// field, the array item for a StringArray field, nothing for an unknown name.
 // Most output fields are absent from a given record, so the record is asked
-// first and the field catalogue only for a name the record holds.
+// first, the field catalogue only for a name the record holds, and the array
+// items only when a string item does not answer.
 void WriteItem(ResponseWriter& writer, const DataRecord& record, std::string_view name) {
-  WriteHeldItem(writer, record, name, [name] { return FieldTypeOf(name); });
+  if (const std::string* value = record.findItem(name)) {
+    const FieldType kind = FieldTypeOf(name);
+    if (kind == FieldType::String) {
+      WriteJsonStringMember(writer, name, *value);
+    } else if (kind == FieldType::StringArray) {
+      if (const StringList* list = record.findArrayItem(name))
+        WriteArrayMember(writer, name, *list);
+    }
+    return;
+  }
+  const StringList* list = record.findArrayItem(name);
+  if (list != nullptr && FieldTypeOf(name) == FieldType::StringArray) {
+    WriteArrayMember(writer, name, *list);
+  }
 }
 
 void WriteResponseMembers(ResponseWriter& writer, const Spell& spell,

@@ -66,9 +66,6 @@ class DataRecord {
   size_t itemCount() const { return items_.size(); }
   size_t arrayItemCount() const { return arrayItems_.size(); }
 
-  // Makes room for `count` more string items.
-  void reserveItems(size_t count) { items_.reserve(count); }
-
   // Call visit(name, value) for every item in the order the items were
   // created (not sorted by name).
   template <typename Visit>

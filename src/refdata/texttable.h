@@ -171,8 +171,15 @@ class StableChunks {
 // text that is absent usually touches one cache line; so does a membership
 // test of a text of up to 8 bytes (codes are that short), and reading a
 // value takes one more line, the entry's.
+//
+// A small table also keeps a 256-bit filter of its texts' hashes in the
+// object's first cache line, beside the index pointer and the size. Rules scan
+// a record's codes against many small lists, most codes are in none of them,
+// and the lists are far too many to stay in the cache: the filter answers most
+// of those searches from the line the search reads anyway, so a scan of twenty
+// codes against a cold list costs one cache miss instead of up to twenty.
 template <typename Element, typename KeyOf>
-class TextTableBase {
+class alignas(64) TextTableBase {
   struct Slot {
     uint64_t word = 0;
     uint32_t meta = 0;
@@ -255,19 +262,25 @@ class TextTableBase {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  iterator find(std::string_view key) { return iterator(this, positionOf(key)); }
-  const_iterator find(std::string_view key) const { return const_iterator(this, positionOf(key)); }
-  size_t count(std::string_view key) const { return positionOf(key) == entries_.size() ? 0 : 1; }
+  iterator find(std::string_view key) {
+    const size_t position = positionOf(key);
+    return position == kAbsent ? end() : iterator(this, position);
+  }
+  const_iterator find(std::string_view key) const {
+    const size_t position = positionOf(key);
+    return position == kAbsent ? end() : const_iterator(this, position);
+  }
+  size_t count(std::string_view key) const { return positionOf(key) == kAbsent ? 0 : 1; }
   bool contains(std::string_view key) const { return count(key) != 0; }
 
   // The entry of `key`, or null.
   const Element* findEntry(std::string_view key) const {
     const size_t position = positionOf(key);
-    return position == entries_.size() ? nullptr : &*entries_[position];
+    return position == kAbsent ? nullptr : &*entries_[position];
   }
   Element* findEntry(std::string_view key) {
     const size_t position = positionOf(key);
-    return position == entries_.size() ? nullptr : &*entries_[position];
+    return position == kAbsent ? nullptr : &*entries_[position];
   }
 
   size_t erase(std::string_view key) {
@@ -289,12 +302,14 @@ class TextTableBase {
     entries_.clear();
     slots_.clear();
     size_ = 0;
+    filter_ = {};
   }
 
   void swap(TextTableBase& other) noexcept {
     entries_.swap(other.entries_);
     slots_.swap(other.slots_);
     std::swap(size_, other.size_);
+    filter_.swap(other.filter_);
   }
 
  protected:
@@ -313,6 +328,7 @@ class TextTableBase {
     entries_.emplace_back(std::in_place, make());
     slots_[slot] = Slot{probe.word, probe.meta, static_cast<uint32_t>(position + 1)};
     ++size_;
+    addToFilter(probe);
     return {iterator(this, position), true};
   }
 
@@ -343,9 +359,32 @@ class TextTableBase {
     }
   }
 
+  // The filter holds one bit per text ever added since the last clear(), taken
+  // from hash bits that neither the slot number of a small table nor the meta
+  // uses. Erasing leaves the bit set, so a clear bit always means absent. Past
+  // kFilterEntries texts too many bits are set for the filter to pay, and
+  // searches go straight to the index.
+  static constexpr size_t kFilterBits = 256;
+  static constexpr size_t kFilterEntries = 128;
+  static size_t FilterBit(const TextProbe& probe) {
+    return static_cast<size_t>(probe.hash >> 32) & (kFilterBits - 1);
+  }
+  void addToFilter(const TextProbe& probe) {
+    const size_t bit = FilterBit(probe);
+    filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
+  bool filterRulesOut(const TextProbe& probe) const {
+    if (size_ > kFilterEntries) return false;
+    const size_t bit = FilterBit(probe);
+    return ((filter_[bit >> 6] >> (bit & 63)) & 1) == 0;
+  }
+
+  // The entry number of `key`, or kAbsent.
+  static constexpr size_t kAbsent = ~size_t{0};
   size_t positionOf(std::string_view key) const {
+    const TextProbe probe(key);
     size_t slot = 0;
-    if (!findSlot(key, TextProbe(key), slot)) return entries_.size();
+    if (filterRulesOut(probe) || !findSlot(key, probe, slot)) return kAbsent;
     return slots_[slot].entry - 1;
   }
 
@@ -383,9 +422,11 @@ class TextTableBase {
     }
   }
 
-  Entries entries_;
+  // A search reads the first three members, which share one cache line.
+  std::array<uint64_t, kFilterBits / 64> filter_{};
   std::vector<Slot> slots_;
   size_t size_ = 0;
+  Entries entries_;
 };
 
 struct MapKeyOf {

@@ -11,11 +11,16 @@ namespace hrg {
 namespace {
 
 // Random adds, erases and searches against std::map, with keys drawn from a
-// small pool so that probe runs collide, wrap and get holes punched in them.
-TEST(TextTableTest, AgreesWithAnOrderedMapOverRandomAddsAndErases) {
+// pool so that probe runs collide, wrap and get holes punched in them. The
+// small pool keeps the table small enough for its hash filter to answer
+// searches, also after erases; the large one takes it past the filter's size
+// and back.
+class TextTableAgreementTest : public testing::TestWithParam<int> {};
+
+TEST_P(TextTableAgreementTest, AgreesWithAnOrderedMapOverRandomAddsAndErases) {
   std::mt19937 random(7);
   std::vector<std::string> pool = {"", "A", "B00", "Z99", "a-long-key-beyond-sixteen-chars"};
-  for (int i = 0; i < 600; ++i) pool.push_back("K" + std::to_string(i * 7919 % 1000));
+  for (int i = 0; i < GetParam(); ++i) pool.push_back("K" + std::to_string(i * 7919 % 1000));
   TextTable<int> table;
   std::map<std::string, int> expected;
   for (int step = 0; step < 20000; ++step) {
@@ -40,7 +45,13 @@ TEST(TextTableTest, AgreesWithAnOrderedMapOverRandomAddsAndErases) {
   }
   std::map<std::string, int> visited(table.begin(), table.end());
   EXPECT_EQ(visited, expected);
+  table.clear();
+  for (const std::string& key : pool) EXPECT_FALSE(table.contains(key)) << key;
+  EXPECT_TRUE(table.try_emplace(pool.back(), 1).second);
+  EXPECT_TRUE(table.contains(pool.back()));
 }
+
+INSTANTIATE_TEST_SUITE_P(PoolSizes, TextTableAgreementTest, testing::Values(40, 240, 600));
 
 TEST(TextTableTest, EntriesStayInPlaceWhileTheTableGrowsAndMoves) {
   TextTable<std::string> table;

@@ -225,7 +225,7 @@ bool CombinationLogic::ApplyCombinations(DataRecord& record) const {
   StringList& procedures = record.arrayItem(kProcedureItem);
   record.item(kGateTriggerField) = kProcedureItem;
   for (size_t index = 0; index < procedures.size(); ++index) {
-    const std::vector<CombinationEntry>* entries = FindTextPtr(*combinations_, procedures[index]);
+    const CombinationEntryList* entries = FindTextPtr(*combinations_, procedures[index]);
     if (entries == nullptr) continue;
     record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(index));
     for (const CombinationEntry& entry : *entries) {

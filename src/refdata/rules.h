@@ -2,15 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/fieldcatalogue.h"
 #include "refdata/codelists.h"
+#include "refdata/inlinefirstlist.h"
 
 namespace hrg {
 
@@ -54,82 +52,12 @@ struct RuleDefinition {
   std::string dataItem;
 };
 
-// The definitions of one rule, in file order. The first is held in place and
-// the others on the heap: most rules have one definition, and a rule is
-// reached through a pointer from a trigger or a combination, so its first
-// test then starts on the line the pointer leads to instead of after a
-// second, dependent load of a separate array.
-class RuleDefinitionList {
- public:
-  template <typename List, typename Value>
-  class Iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = RuleDefinition;
-    using difference_type = std::ptrdiff_t;
-    using pointer = Value*;
-    using reference = Value&;
+// The definitions of one rule, in file order; the first is held in place
+// (see InlineFirstList).
+using RuleDefinitionList = InlineFirstList<RuleDefinition>;
 
-    Iterator() = default;
-    Iterator(List* list, size_t index) : list_(list), index_(index) {}
-    reference operator*() const { return (*list_)[index_]; }
-    pointer operator->() const { return &(*list_)[index_]; }
-    Iterator& operator++() {
-      ++index_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++index_;
-      return before;
-    }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
-
-   private:
-    List* list_ = nullptr;
-    size_t index_ = 0;
-  };
-  using value_type = RuleDefinition;
-  using iterator = Iterator<RuleDefinitionList, RuleDefinition>;
-  using const_iterator = Iterator<const RuleDefinitionList, const RuleDefinition>;
-
-  RuleDefinitionList() = default;
-  RuleDefinitionList(std::initializer_list<RuleDefinition> definitions) {
-    for (const RuleDefinition& definition : definitions) push_back(definition);
-  }
-
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  RuleDefinition& operator[](size_t index) { return index == 0 ? first_ : rest_[index - 1]; }
-  const RuleDefinition& operator[](size_t index) const {
-    return index == 0 ? first_ : rest_[index - 1];
-  }
-  const RuleDefinition& at(size_t index) const {
-    if (index >= size_) throw std::out_of_range("rule definition");
-    return (*this)[index];
-  }
-  void push_back(RuleDefinition definition) {
-    if (size_ == 0) {
-      first_ = std::move(definition);
-    } else {
-      rest_.push_back(std::move(definition));
-    }
-    ++size_;
-  }
-
-  iterator begin() { return iterator(this, 0); }
-  iterator end() { return iterator(this, size_); }
-  const_iterator begin() const { return const_iterator(this, 0); }
-  const_iterator end() const { return const_iterator(this, size_); }
-
- private:
-  RuleDefinition first_;  // meaningful when size_ > 0
-  size_t size_ = 0;
-  std::vector<RuleDefinition> rest_;
-};
-
-// A rule holds when all of its definitions hold, tested in file order. Rules
-// start on a cache line of their own (see RuleDefinitionList).
+// A rule holds when all of its definitions hold, tested in file order. A
+// rule starts a cache line, which then holds its first definition.
 struct alignas(64) Rule {
   RuleDefinitionList definitions;
 };

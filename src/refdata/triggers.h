@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "refdata/codelists.h"
+#include "refdata/inlinefirstlist.h"
 #include "refdata/rules.h"
 
 namespace hrg {
@@ -17,10 +18,12 @@ struct TriggerEntry {
 // Consecutive trigger rows of one (setting, kind, value) that share a gate rule.
 struct TriggerGroup {
   const Rule* gate = nullptr;
-  std::vector<TriggerEntry> entries;
+  InlineFirstList<TriggerEntry> entries;
 };
 
-using TriggerGroupList = std::vector<TriggerGroup>;
+// A value's groups, the first held in the value's table entry: a search then
+// finds the first gate and entry without further dependent loads.
+using TriggerGroupList = InlineFirstList<TriggerGroup>;
 
 // value -> groups; kind -> values; setting -> kinds.
 using TriggerValueMap = TextMap<TriggerGroupList>;
@@ -32,7 +35,8 @@ struct CombinationEntry {
   const Rule* rule = nullptr;
 };
 
-using CombinationTable = TextMap<std::vector<CombinationEntry>>;
+using CombinationEntryList = InlineFirstList<CombinationEntry>;
+using CombinationTable = TextMap<CombinationEntryList>;
 using CodeTexts = TextMap<std::string>;
 
 }  // namespace hrg

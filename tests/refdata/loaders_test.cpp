@@ -325,7 +325,7 @@ TEST(LoadCombinationsTest, FileOrderPerCodeAndEmptyCodeSkipped) {
   texts.rules = kTriggerRules;
   texts.combinations += "P1,A,Q1\n,Nope,Q9\nP2,B,Q2\nP1,B,Q3\nP1,A\nP3,A,Q4\n";
   ASSERT_EQ(LoadTexts(data, texts), std::nullopt);
-  const std::vector<CombinationEntry>* entries = FindTextPtr(data.combinations, "P1");
+  const CombinationEntryList* entries = FindTextPtr(data.combinations, "P1");
   ASSERT_NE(entries, nullptr);
   ASSERT_EQ(entries->size(), 2u);
   EXPECT_EQ((*entries)[0].replacementCode, "Q1");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/findtrigger.h"
@@ -119,21 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!hrg::EvaluateRule(tables.qualifiers, record, nullptr, excludeDgvp));
 
   // Groups whose gates and entries are the generated rules.
-  hrg::TriggerGroupList groups(input.ConsumeIntegralInRange(0, 3));
-  for (hrg::TriggerGroup& group : groups) {
+  hrg::TriggerGroupList groups;
+  for (int groupCount = input.ConsumeIntegralInRange(0, 3); groupCount > 0; --groupCount) {
+    hrg::TriggerGroup group;
     group.gate = &tables.rules[input.ConsumeIntegralInRange(0, ruleCount - 1)];
     const int entries = input.ConsumeIntegralInRange(0, 3);
     for (int i = 0; i < entries; ++i) {
       group.entries.push_back(
           {Pick(input, kCodes), "", &tables.rules[input.ConsumeIntegralInRange(0, ruleCount - 1)]});
     }
+    groups.push_back(std::move(group));
   }
   hrg::TriggerMatch match;
   const bool found = hrg::FindTrigger(tables.qualifiers, record, groups, match, excludeDgvp);
   Check(found == (match.group != nullptr && match.entry != nullptr));
   if (found) {
-    Check(match.entry >= match.group->entries.data() &&
-          match.entry < match.group->entries.data() + match.group->entries.size());
+    bool inGroup = false;
+    for (const hrg::TriggerEntry& entry : match.group->entries) inGroup |= &entry == match.entry;
+    Check(inGroup);
   }
   return 0;
 }

@@ -15,6 +15,7 @@ bool ReferenceData::Load(const std::string& directory) {
   result = LoadTriggers(*this, directory + kTriggersFile) && result;
   result = LoadCombinations(*this, directory + kCombinationsFile) && result;
   result = LoadCodeTexts(*this, directory + kCodeTextsFile) && result;
+  SealRuleLists(rules);
   return result;
 }
 

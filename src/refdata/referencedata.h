@@ -47,7 +47,9 @@ class ReferenceData {
 
   // Reads the six files, each path being `directory` immediately followed by
   // the file name. Every file is attempted; true when every file was read.
-  // May throw LoadError (the load then stops at once).
+  // May throw LoadError (the load then stops at once). At the end the rules
+  // take their lists' search indexes (SealRuleLists): no code list may change
+  // after Load.
   bool Load(const std::string& directory);
 
   // Exchanges every table and the key with `other`; pointers into the tables

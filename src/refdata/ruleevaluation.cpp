@@ -24,7 +24,9 @@ constexpr size_t kInlineSetSize = 16;
 using LevelSet = boost::container::small_vector<int32_t, kInlineSetSize>;
 using EntrySet = boost::container::small_vector<const int32_t*, kInlineSetSize>;
 
-bool InList(const CodeList& list, std::string_view code) { return FindCode(list, code) != nullptr; }
+bool InList(const RuleDefinition& definition, std::string_view code) {
+  return FindInRuleList(definition, code) != nullptr;
+}
 
 // The elements at 1-based positions from..to inclusive. Positions are counted
 // in 64 bits, so any from/to (zero, negative, the 32-bit limits) is safe.
@@ -49,7 +51,7 @@ bool ScanFindsMember(const RuleDefinition& definition, const StringList& element
   bool dgvpPassed = dgvp == nullptr;
   for (size_t i = scan.begin; i < scan.end; ++i) {
     const std::string& element = elements[i];
-    if (!InList(*definition.list, element)) continue;
+    if (!InList(definition, element)) continue;
     if (!dgvpPassed && element == *dgvp) {
       dgvpPassed = true;
       continue;
@@ -76,7 +78,7 @@ bool DataItemInList(const RuleDefinition& definition, const DataRecord& record, 
   switch (definition.dataItemKind) {
     case FieldType::String: {
       const std::string* value = record.findItem(definition.dataItem);
-      return value != nullptr && InList(*definition.list, *value);
+      return value != nullptr && InList(definition, *value);
     }
     case FieldType::StringArray: {
       const StringList* elements = record.findArrayItem(definition.dataItem);
@@ -102,7 +104,6 @@ void AddLevel(LevelSet& levels, int32_t level) {
 // passes over the first element equal to "DGVP" that reaches the main check.
 bool NestedChainSearch(const RuleDefinition& definition, const StringList& elements,
                        const QualifierLists& qualifiers, const std::string_view* dgvp) {
-  const CodeList& list = *definition.list;
   const int64_t threshold = definition.threshold;
   LevelSet levels;
   bool inChain = false;
@@ -118,7 +119,7 @@ bool NestedChainSearch(const RuleDefinition& definition, const StringList& eleme
         if (dgvp == nullptr) levels.clear();
         inChain = false;
         mainCheck = true;
-      } else if (const int32_t* level = FindCode(list, element); level && *level <= threshold) {
+      } else if (const int32_t* level = FindInRuleList(definition, element); level && *level <= threshold) {
         if (Contains(levels, *level)) {
           levels.clear();
           inChain = false;
@@ -133,7 +134,7 @@ bool NestedChainSearch(const RuleDefinition& definition, const StringList& eleme
         dgvpPending = false;
         continue;
       }
-      const int32_t* level = FindCode(list, element);
+      const int32_t* level = FindInRuleList(definition, element);
       if (level && *level == 1) {
         AddLevel(levels, 1);
         inChain = true;
@@ -159,7 +160,7 @@ bool SumListValues(const RuleDefinition& definition, const DataRecord& record) {
   const RangeScan scan = ScanOf(definition, *elements);
   int64_t sum = 0;
   for (size_t i = scan.begin; i < scan.end; ++i) {
-    if (const int32_t* value = FindCode(*definition.list, (*elements)[i])) sum += *value;
+    if (const int32_t* value = FindInRuleList(definition, (*elements)[i])) sum += *value;
   }
   return sum >= definition.threshold;
 }
@@ -173,7 +174,7 @@ bool SumDistinctValues(const RuleDefinition& definition, const DataRecord& recor
   // list finds the same entry for them, so a code repeated counts once.
   EntrySet entries;
   for (size_t i = scan.begin; i < scan.end; ++i) {
-    if (const int32_t* value = FindCode(*definition.list, (*elements)[i])) entries.push_back(value);
+    if (const int32_t* value = FindInRuleList(definition, (*elements)[i])) entries.push_back(value);
   }
   std::sort(entries.begin(), entries.end(), std::less<const int32_t*>());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
@@ -213,7 +214,7 @@ bool RelDataItemInList(const RuleDefinition& definition, const QualifierLists& q
   for (size_t i = *gate + 1; i < elements->size(); ++i) {
     const std::string& element = (*elements)[i];
     if (!element.empty() && !qualifiers.IsQualifier(element)) return false;
-    if (InList(*definition.list, element)) return true;
+    if (InList(definition, element)) return true;
   }
   return false;
 }
@@ -224,7 +225,7 @@ bool NextDataItemInList(const RuleDefinition& definition, const DataRecord& reco
   const std::optional<size_t> gate = GatePosition(definition, record, *elements);
   if (!gate) return false;
   const size_t next = *gate + 1;
-  return next < elements->size() && InList(*definition.list, (*elements)[next]);
+  return next < elements->size() && InList(definition, (*elements)[next]);
 }
 
 // The array item dataItem + "Old" (the array before codes were blanked).

@@ -50,6 +50,10 @@ struct RuleDefinition {
   int16_t threshold = 0;
   const CodeList* list = nullptr;  // null: the definition has no list
   std::string dataItem;
+  // The list's search index, held here so that evaluation reads the list
+  // without first loading the list object; bound by SealRuleLists once every
+  // list is complete, unbound (the list is searched directly) until then.
+  CodeList::SearchIndex listIndex;
 };
 
 // The definitions of one rule, in file order; the first is held in place
@@ -63,5 +67,27 @@ struct alignas(64) Rule {
 };
 
 using Rules = TextMap<Rule>;
+
+// The entry of `code` in the definition's list, or null: through the list's
+// search index when it is bound, otherwise through the list itself.
+inline const int32_t* FindInRuleList(const RuleDefinition& definition, std::string_view code) {
+  if (definition.listIndex.bound()) {
+    const auto* entry = definition.listIndex.findEntry(code);
+    return entry == nullptr ? nullptr : &entry->second;
+  }
+  return definition.list == nullptr ? nullptr : FindCode(*definition.list, code);
+}
+
+// Binds every definition's search index to its list. The lists must not
+// change afterwards (a later addition could move an index the definitions
+// hold); ReferenceData::Load calls this once all tables are read.
+inline void SealRuleLists(Rules& rules) {
+  for (auto& [name, rule] : rules) {
+    for (RuleDefinition& definition : rule.definitions) {
+      definition.listIndex =
+          definition.list == nullptr ? CodeList::SearchIndex() : definition.list->searchIndex();
+    }
+  }
+}
 
 }  // namespace hrg

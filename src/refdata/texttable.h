@@ -180,6 +180,9 @@ class StableChunks {
 // codes against a cold list costs one cache miss instead of up to twenty.
 template <typename Element, typename KeyOf>
 class alignas(64) TextTableBase {
+  // See the filter below.
+  static constexpr size_t kFilterBits = 256;
+  static constexpr size_t kFilterEntries = 128;
   struct Slot {
     uint64_t word = 0;
     uint32_t meta = 0;
@@ -235,6 +238,51 @@ class alignas(64) TextTableBase {
   };
   using iterator = Iterator<TextTableBase, Element>;
   using const_iterator = Iterator<const TextTableBase, const Element>;
+
+  // A copy of what a search reads from the table object before it reads a
+  // slot: the filter, the index's address and size. An object that holds one
+  // next to its other data searches the table without first loading the
+  // table's own line. It answers as the table does until the table is added
+  // to or cleared, which may move or free the index: take it once the table
+  // is complete. One not bound to a table answers nothing.
+  class SearchIndex {
+   public:
+    SearchIndex() = default;
+    bool bound() const { return table_ != nullptr; }
+    // The entry of `key`, or null (always null when not bound).
+    const Element* findEntry(std::string_view key) const {
+      if (slots_ == nullptr) return nullptr;
+      const TextProbe probe(key);
+      if (filtered_ && !FilterHas(filter_, probe)) return nullptr;
+      for (size_t slot = probe.hash & mask_;; slot = (slot + 1) & mask_) {
+        const Slot& candidate = slots_[slot];
+        if (candidate.entry == 0) return nullptr;
+        if (candidate.meta != probe.meta || candidate.word != probe.word) continue;
+        if (probe.whollyInWord() || SameText(table_->keyAt(candidate.entry), key)) {
+          return &*table_->entries_[candidate.entry - 1];
+        }
+      }
+    }
+
+   private:
+    friend class TextTableBase;
+    std::array<uint64_t, kFilterBits / 64> filter_{};
+    const Slot* slots_ = nullptr;  // null: the table had no index
+    size_t mask_ = 0;
+    bool filtered_ = false;
+    const TextTableBase* table_ = nullptr;
+  };
+
+  SearchIndex searchIndex() const {
+    SearchIndex index;
+    index.table_ = this;
+    if (slots_.empty()) return index;
+    index.filter_ = filter_;
+    index.slots_ = slots_.data();
+    index.mask_ = mask();
+    index.filtered_ = size_ <= kFilterEntries;
+    return index;
+  }
 
   TextTableBase() = default;
   TextTableBase(const TextTableBase& other) { copyFrom(other); }
@@ -364,8 +412,6 @@ class alignas(64) TextTableBase {
   // uses. Erasing leaves the bit set, so a clear bit always means absent. Past
   // kFilterEntries texts too many bits are set for the filter to pay, and
   // searches go straight to the index.
-  static constexpr size_t kFilterBits = 256;
-  static constexpr size_t kFilterEntries = 128;
   static size_t FilterBit(const TextProbe& probe) {
     return static_cast<size_t>(probe.hash >> 32) & (kFilterBits - 1);
   }
@@ -373,10 +419,13 @@ class alignas(64) TextTableBase {
     const size_t bit = FilterBit(probe);
     filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
-  bool filterRulesOut(const TextProbe& probe) const {
-    if (size_ > kFilterEntries) return false;
+  static bool FilterHas(const std::array<uint64_t, kFilterBits / 64>& filter,
+                        const TextProbe& probe) {
     const size_t bit = FilterBit(probe);
-    return ((filter_[bit >> 6] >> (bit & 63)) & 1) == 0;
+    return ((filter[bit >> 6] >> (bit & 63)) & 1) != 0;
+  }
+  bool filterRulesOut(const TextProbe& probe) const {
+    return size_ <= kFilterEntries && !FilterHas(filter_, probe);
   }
 
   // The entry number of `key`, or kAbsent.

@@ -130,3 +130,32 @@ TEST(TextTableTest, ShortAndLongTextsThatNearlyMatchStayApart) {
 
 }  // namespace
 }  // namespace hrg
+
+namespace hrg {
+namespace {
+
+// A search index taken from a complete table answers every search as the
+// table does, whether the table is small enough for its filter or not, for
+// short and long texts; one not taken from a table answers nothing.
+TEST(TextTableTest, SearchIndexAnswersAsTheTable) {
+  for (int size : {0, 3, 120, 2000}) {
+    TextTable<int> table;
+    for (int i = 0; i < size; ++i) table.try_emplace("C" + std::to_string(i * 3), i);
+    table.try_emplace("a-code-longer-than-eight", -1);
+    const TextTable<int>::SearchIndex index = table.searchIndex();
+    ASSERT_TRUE(index.bound());
+    for (int i = 0; i < 3 * size + 3; ++i) {
+      const std::string key = "C" + std::to_string(i);
+      EXPECT_EQ(index.findEntry(key), table.findEntry(key)) << size << " " << key;
+    }
+    for (const char* key : {"a-code-longer-than-eight", "a-code-longer-than-eighT", "", "C"}) {
+      EXPECT_EQ(index.findEntry(key), table.findEntry(key)) << size << " " << key;
+    }
+  }
+  const TextTable<int>::SearchIndex unbound;
+  EXPECT_FALSE(unbound.bound());
+  EXPECT_EQ(unbound.findEntry("C0"), nullptr);
+}
+
+}  // namespace
+}  // namespace hrg

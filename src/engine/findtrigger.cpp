@@ -5,9 +5,24 @@
 
 namespace hrg {
 
+namespace {
+
+// Starts loading every rule the search may evaluate. The rules are reached
+// through pointers into tables far larger than the cache; evaluated one after
+// the other, each rule's first load would wait for the rule before.
+void PrefetchRules(const TriggerGroupList& groups) {
+  for (const TriggerGroup& group : groups) {
+    __builtin_prefetch(group.gate);
+    for (const TriggerEntry& entry : group.entries) __builtin_prefetch(entry.rule);
+  }
+}
+
+}  // namespace
+
 bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
                  EvaluationObserver* observer) {
+  PrefetchRules(groups);
   if (observer) observer->OnTriggerSearch(groups);
   for (size_t index = 0; index < groups.size(); ++index) {
     const TriggerGroup& group = groups[index];

@@ -172,16 +172,16 @@ class StableChunks {
 // test of a text of up to 8 bytes (codes are that short), and reading a
 // value takes one more line, the entry's.
 //
-// A small table also keeps a 256-bit filter of its texts' hashes in the
-// object's first cache line, beside the index pointer and the size. Rules scan
-// a record's codes against many small lists, most codes are in none of them,
-// and the lists are far too many to stay in the cache: the filter answers most
-// of those searches from the line the search reads anyway, so a scan of twenty
-// codes against a cold list costs one cache miss instead of up to twenty.
+// A small table also keeps a 512-bit filter of its texts' hashes at the start
+// of the object, beside the index pointer and the size. Rules scan a record's
+// codes against many small lists, most codes are in none of them, and the
+// lists are far too many to stay in the cache: the filter answers nearly all
+// of those searches from the object itself, so a scan of twenty codes against
+// a cold list costs the object's lines instead of up to twenty index lines.
 template <typename Element, typename KeyOf>
 class alignas(64) TextTableBase {
   // See the filter below.
-  static constexpr size_t kFilterBits = 256;
+  static constexpr size_t kFilterBits = 512;
   static constexpr size_t kFilterEntries = 128;
   struct Slot {
     uint64_t word = 0;
@@ -407,22 +407,27 @@ class alignas(64) TextTableBase {
     }
   }
 
-  // The filter holds one bit per text ever added since the last clear(), taken
-  // from hash bits that neither the slot number of a small table nor the meta
-  // uses. Erasing leaves the bit set, so a clear bit always means absent. Past
-  // kFilterEntries texts too many bits are set for the filter to pay, and
-  // searches go straight to the index.
-  static size_t FilterBit(const TextProbe& probe) {
-    return static_cast<size_t>(probe.hash >> 32) & (kFilterBits - 1);
+  // The filter sets two bits per text ever added since the last clear(),
+  // taken from hash bits that neither the slot number of a small table nor
+  // the meta uses; a text whose two bits are not both set is absent. Erasing
+  // leaves the bits set, so the filter never rules out a text that is there.
+  // With two bits per text, a list of 30 codes lets about one absent code in
+  // a hundred through. Past kFilterEntries texts too many bits are set for
+  // the filter to pay, and searches go straight to the index.
+  static size_t FilterBit(const TextProbe& probe, unsigned which) {
+    return static_cast<size_t>(probe.hash >> (9 + 9 * which)) & (kFilterBits - 1);
   }
   void addToFilter(const TextProbe& probe) {
-    const size_t bit = FilterBit(probe);
-    filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+    for (unsigned which = 0; which < 2; ++which) {
+      const size_t bit = FilterBit(probe, which);
+      filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+    }
   }
   static bool FilterHas(const std::array<uint64_t, kFilterBits / 64>& filter,
                         const TextProbe& probe) {
-    const size_t bit = FilterBit(probe);
-    return ((filter[bit >> 6] >> (bit & 63)) & 1) != 0;
+    const size_t first = FilterBit(probe, 0);
+    const size_t second = FilterBit(probe, 1);
+    return ((filter[first >> 6] >> (first & 63)) & (filter[second >> 6] >> (second & 63)) & 1) != 0;
   }
   bool filterRulesOut(const TextProbe& probe) const {
     return size_ <= kFilterEntries && !FilterHas(filter_, probe);
@@ -471,7 +476,7 @@ class alignas(64) TextTableBase {
     }
   }
 
-  // A search reads the first three members, which share one cache line.
+  // A search reads the first three members, which come first in the object.
   std::array<uint64_t, kFilterBits / 64> filter_{};
   std::vector<Slot> slots_;
   size_t size_ = 0;

@@ -252,8 +252,8 @@ class alignas(64) TextTableBase {
     // The entry of `key`, or null (always null when not bound).
     const Element* findEntry(std::string_view key) const {
       if (slots_ == nullptr) return nullptr;
+      if (filtered_ && !FilterHas(filter_, FilterKey(key))) return nullptr;
       const TextProbe probe(key);
-      if (filtered_ && !FilterHas(filter_, probe)) return nullptr;
       for (size_t slot = probe.hash & mask_;; slot = (slot + 1) & mask_) {
         const Slot& candidate = slots_[slot];
         if (candidate.entry == 0) return nullptr;
@@ -376,7 +376,7 @@ class alignas(64) TextTableBase {
     entries_.emplace_back(std::in_place, make());
     slots_[slot] = Slot{probe.word, probe.meta, static_cast<uint32_t>(position + 1)};
     ++size_;
-    addToFilter(probe);
+    addToFilter(key);
     return {iterator(this, position), true};
   }
 
@@ -407,38 +407,47 @@ class alignas(64) TextTableBase {
     }
   }
 
-  // The filter sets two bits per text ever added since the last clear(),
-  // taken from hash bits that neither the slot number of a small table nor
-  // the meta uses; a text whose two bits are not both set is absent. Erasing
-  // leaves the bits set, so the filter never rules out a text that is there.
-  // With two bits per text, a list of 30 codes lets about one absent code in
-  // a hundred through. Past kFilterEntries texts too many bits are set for
-  // the filter to pay, and searches go straight to the index.
-  static size_t FilterBit(const TextProbe& probe, unsigned which) {
-    return static_cast<size_t>(probe.hash >> (9 + 9 * which)) & (kFilterBits - 1);
+  // The filter sets two bits per text ever added since the last clear(); a
+  // text whose two bits are not both set is absent. Erasing leaves the bits
+  // set, so the filter never rules out a text that is there. With two bits
+  // per text, a list of 30 codes lets about one absent code in a hundred
+  // through. Past kFilterEntries texts too many bits are set for the filter
+  // to pay, and searches go straight to the index.
+  //
+  // The bits come from one multiply of the text's word and length rather than
+  // from the table's hash: a search tests the filter before it makes the
+  // probe, and most searches end there. Texts longer than the word that share
+  // their first 8 bytes and length share their bits, which costs only a
+  // search of the index.
+  static uint64_t FilterKey(std::string_view text) {
+    return (TextProbe::WordOf(text) + text.size() * 0xD6E8FEB86659FD93ull) *
+           0x9E3779B97F4A7C15ull;
   }
-  void addToFilter(const TextProbe& probe) {
+  static size_t FilterBit(uint64_t filterKey, unsigned which) {
+    return static_cast<size_t>(filterKey >> (64 - 9 - 9 * which)) & (kFilterBits - 1);
+  }
+  void addToFilter(std::string_view text) {
+    const uint64_t filterKey = FilterKey(text);
     for (unsigned which = 0; which < 2; ++which) {
-      const size_t bit = FilterBit(probe, which);
+      const size_t bit = FilterBit(filterKey, which);
       filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
   }
-  static bool FilterHas(const std::array<uint64_t, kFilterBits / 64>& filter,
-                        const TextProbe& probe) {
-    const size_t first = FilterBit(probe, 0);
-    const size_t second = FilterBit(probe, 1);
+  static bool FilterHas(const std::array<uint64_t, kFilterBits / 64>& filter, uint64_t filterKey) {
+    const size_t first = FilterBit(filterKey, 0);
+    const size_t second = FilterBit(filterKey, 1);
     return ((filter[first >> 6] >> (first & 63)) & (filter[second >> 6] >> (second & 63)) & 1) != 0;
   }
-  bool filterRulesOut(const TextProbe& probe) const {
-    return size_ <= kFilterEntries && !FilterHas(filter_, probe);
+  bool filterRulesOut(std::string_view key) const {
+    return size_ <= kFilterEntries && !FilterHas(filter_, FilterKey(key));
   }
 
   // The entry number of `key`, or kAbsent.
   static constexpr size_t kAbsent = ~size_t{0};
   size_t positionOf(std::string_view key) const {
-    const TextProbe probe(key);
+    if (filterRulesOut(key)) return kAbsent;
     size_t slot = 0;
-    if (filterRulesOut(probe) || !findSlot(key, probe, slot)) return kAbsent;
+    if (!findSlot(key, TextProbe(key), slot)) return kAbsent;
     return slots_[slot].entry - 1;
   }
 

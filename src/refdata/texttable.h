@@ -249,10 +249,17 @@ class alignas(64) TextTableBase {
    public:
     SearchIndex() = default;
     bool bound() const { return table_ != nullptr; }
-    // The entry of `key`, or null (always null when not bound).
-    const Element* findEntry(std::string_view key) const {
-      if (slots_ == nullptr) return nullptr;
+    // The entry of `key`, or null (always null when not bound). The filter
+    // test, where most searches end, is inlined into the caller's loop.
+    [[gnu::always_inline]] const Element* findEntry(std::string_view key) const {
       if (filtered_ && !FilterHas(filter_, FilterKey(key))) return nullptr;
+      return findInIndex(key);
+    }
+
+   private:
+    friend class TextTableBase;
+    [[gnu::noinline]] const Element* findInIndex(std::string_view key) const {
+      if (slots_ == nullptr) return nullptr;
       const TextProbe probe(key);
       for (size_t slot = probe.hash & mask_;; slot = (slot + 1) & mask_) {
         const Slot& candidate = slots_[slot];
@@ -264,8 +271,6 @@ class alignas(64) TextTableBase {
       }
     }
 
-   private:
-    friend class TextTableBase;
     std::array<uint64_t, kFilterBits / 64> filter_{};
     const Slot* slots_ = nullptr;  // null: the table had no index
     size_t mask_ = 0;

@@ -8,6 +8,9 @@ namespace hrg {
 
 bool ReferenceData::Load(const std::string& directory) {
   // Order matters: rules name code lists, triggers and combinations name rules.
+  // Rules kept from an earlier load search their lists directly until the
+  // lists are complete again.
+  SealRuleLists(rules, false);
   bool result = true;
   result = LoadValidationLists(*this, directory + kValidationListsFile) && result;
   result = LoadCodeLists(*this, directory + kCodeListsFile) && result;

@@ -119,7 +119,8 @@ bool NestedChainSearch(const RuleDefinition& definition, const StringList& eleme
         if (dgvp == nullptr) levels.clear();
         inChain = false;
         mainCheck = true;
-      } else if (const int32_t* level = FindInRuleList(definition, element); level && *level <= threshold) {
+      } else if (const int32_t* level = FindInRuleList(definition, element);
+                 level && *level <= threshold) {
         if (Contains(levels, *level)) {
           levels.clear();
           inChain = false;

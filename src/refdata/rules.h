@@ -61,7 +61,7 @@ struct RuleDefinition {
 using RuleDefinitionList = InlineFirstList<RuleDefinition>;
 
 // A rule holds when all of its definitions hold, tested in file order. A
-// rule starts a cache line, which then holds its first definition.
+// rule starts a cache line, where its first definition then begins.
 struct alignas(64) Rule {
   RuleDefinitionList definitions;
 };
@@ -78,14 +78,15 @@ inline const int32_t* FindInRuleList(const RuleDefinition& definition, std::stri
   return definition.list == nullptr ? nullptr : FindCode(*definition.list, code);
 }
 
-// Binds every definition's search index to its list. The lists must not
-// change afterwards (a later addition could move an index the definitions
-// hold); ReferenceData::Load calls this once all tables are read.
-inline void SealRuleLists(Rules& rules) {
+// Binds every definition's search index to its list (`seal`), or unbinds
+// them all. Bound, the lists must not change (a later addition could move an
+// index the definitions hold): ReferenceData::Load unbinds them before it
+// reads the files and binds them once all tables are read.
+inline void SealRuleLists(Rules& rules, bool seal = true) {
   for (auto& [name, rule] : rules) {
     for (RuleDefinition& definition : rule.definitions) {
-      definition.listIndex =
-          definition.list == nullptr ? CodeList::SearchIndex() : definition.list->searchIndex();
+      definition.listIndex = !seal || definition.list == nullptr ? CodeList::SearchIndex()
+                                                                 : definition.list->searchIndex();
     }
   }
 }

@@ -172,8 +172,8 @@ class StableChunks {
 // test of a text of up to 8 bytes (codes are that short), and reading a
 // value takes one more line, the entry's.
 //
-// A small table also keeps a 512-bit filter of its texts' hashes at the start
-// of the object, beside the index pointer and the size. Rules scan a record's
+// A small table also keeps a 512-bit filter of its texts at the start of the
+// object, beside the index pointer and the size. Rules scan a record's
 // codes against many small lists, most codes are in none of them, and the
 // lists are far too many to stay in the cache: the filter answers nearly all
 // of those searches from the object itself, so a scan of twenty codes against
@@ -243,8 +243,9 @@ class alignas(64) TextTableBase {
   // slot: the filter, the index's address and size. An object that holds one
   // next to its other data searches the table without first loading the
   // table's own line. It answers as the table does until the table is added
-  // to or cleared, which may move or free the index: take it once the table
-  // is complete. One not bound to a table answers nothing.
+  // to, cleared or moved from, which may move or free what it points to: take
+  // it once the table is complete and in its place. One not bound to a table
+  // answers nothing.
   class SearchIndex {
    public:
     SearchIndex() = default;
@@ -425,8 +426,7 @@ class alignas(64) TextTableBase {
   // their first 8 bytes and length share their bits, which costs only a
   // search of the index.
   static uint64_t FilterKey(std::string_view text) {
-    return (TextProbe::WordOf(text) + text.size() * 0xD6E8FEB86659FD93ull) *
-           0x9E3779B97F4A7C15ull;
+    return (TextProbe::WordOf(text) + text.size() * 0xD6E8FEB86659FD93ull) * 0x9E3779B97F4A7C15ull;
   }
   static size_t FilterBit(uint64_t filterKey, unsigned which) {
     return static_cast<size_t>(filterKey >> (64 - 9 - 9 * which)) & (kFilterBits - 1);

@@ -372,7 +372,12 @@ TEST(ReferenceDataLoadTest, SecondLoadRefillsEveryTable) {
   EXPECT_EQ(data.codeLists.size(), 1u);
   EXPECT_NE(data.findCodeList("L2"), nullptr);
   ASSERT_EQ(data.rules.size(), 1u);
-  EXPECT_EQ(data.rules.begin()->second.definitions.at(0).list, data.findCodeList("L2"));
+  const RuleDefinition& definition = data.rules.begin()->second.definitions.at(0);
+  EXPECT_EQ(definition.list, data.findCodeList("L2"));
+  // The rule searches the list of this load through its own copy of the index.
+  EXPECT_TRUE(definition.listIndex.bound());
+  EXPECT_EQ(FindInRuleList(definition, "a"), FindCode(*data.findCodeList("L2"), "a"));
+  EXPECT_EQ(FindInRuleList(definition, "b"), nullptr);
   EXPECT_EQ(data.findTriggerKind("EM", "K")->size(), 1u);
   EXPECT_EQ(data.findTriggerValue("EM", "K", "X2")->at(0).gate, FindTextPtr(data.rules, "R2"));
   EXPECT_EQ(data.combinations.size(), 1u);

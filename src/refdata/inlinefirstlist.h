@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,25 @@ class InlineFirstList {
   InlineFirstList() = default;
   InlineFirstList(std::initializer_list<T> elements) {
     for (const T& element : elements) push_back(element);
+  }
+  InlineFirstList(const InlineFirstList&) = default;
+  InlineFirstList& operator=(const InlineFirstList&) = default;
+  // A list moved from is empty: its count must not outlive the elements that
+  // went with the move.
+  InlineFirstList(InlineFirstList&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+      : first_(std::move(other.first_)),
+        size_(std::exchange(other.size_, 0)),
+        rest_(std::move(other.rest_)) {
+    other.rest_.clear();
+  }
+  InlineFirstList& operator=(InlineFirstList&& other) noexcept(
+      std::is_nothrow_move_assignable_v<T>) {
+    if (this == &other) return *this;
+    first_ = std::move(other.first_);
+    rest_ = std::move(other.rest_);
+    size_ = std::exchange(other.size_, 0);
+    other.rest_.clear();
+    return *this;
   }
 
   size_t size() const { return size_; }

@@ -39,6 +39,13 @@ TEST(InlineFirstListTest, KeepsOrderAcrossTheInPlaceFirstElement) {
     EXPECT_EQ(Contents(copy), expected);
     InlineFirstList<std::string> moved = std::move(copy);
     EXPECT_EQ(Contents(moved), expected);
+    // What is left behind by a move is empty, whatever the count was.
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(Contents(copy), Texts());
+    InlineFirstList<std::string> assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(Contents(assigned), expected);
+    EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move)
   }
   EXPECT_EQ(Contents(InlineFirstList<std::string>{"A", "B"}), (Texts{"A", "B"}));
 }

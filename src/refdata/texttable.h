@@ -261,15 +261,9 @@ class alignas(64) TextTableBase {
     friend class TextTableBase;
     [[gnu::noinline]] const Element* findInIndex(std::string_view key) const {
       if (slots_ == nullptr) return nullptr;
-      const TextProbe probe(key);
-      for (size_t slot = probe.hash & mask_;; slot = (slot + 1) & mask_) {
-        const Slot& candidate = slots_[slot];
-        if (candidate.entry == 0) return nullptr;
-        if (candidate.meta != probe.meta || candidate.word != probe.word) continue;
-        if (probe.whollyInWord() || SameText(table_->keyAt(candidate.entry), key)) {
-          return &*table_->entries_[candidate.entry - 1];
-        }
-      }
+      size_t slot = 0;
+      if (!table_->FindSlotIn(slots_, mask_, key, TextProbe(key), slot)) return nullptr;
+      return &*table_->entries_[slots_[slot].entry - 1];
     }
 
     std::array<uint64_t, kFilterBits / 64> filter_{};
@@ -405,8 +399,14 @@ class alignas(64) TextTableBase {
   // meaningless when there are no slots).
   bool findSlot(std::string_view key, const TextProbe& probe, size_t& slot) const {
     if (slots_.empty()) return false;
-    for (slot = probe.hash & mask();; slot = (slot + 1) & mask()) {
-      const Slot& candidate = slots_[slot];
+    return FindSlotIn(slots_.data(), mask(), key, probe, slot);
+  }
+  // The same over an index `slots` of this table's entries (its own, or a
+  // SearchIndex's copy of its address), which must not be empty.
+  bool FindSlotIn(const Slot* slots, size_t mask, std::string_view key, const TextProbe& probe,
+                  size_t& slot) const {
+    for (slot = probe.hash & mask;; slot = (slot + 1) & mask) {
+      const Slot& candidate = slots[slot];
       if (candidate.entry == 0) return false;
       if (candidate.meta != probe.meta || candidate.word != probe.word) continue;
       if (probe.whollyInWord() || SameText(keyAt(candidate.entry), key)) return true;

@@ -47,6 +47,13 @@ void DiagnosisHrgDeriver::Reset() {
   diagnosisTriggers_ = nullptr;
 }
 
+void DiagnosisHrgDeriver::Prefetch(const DataRecord& record) const {
+  if (diagnosisTriggers_ == nullptr) return;
+  const StringList* diagnoses = record.findArrayItem(kDiagnosisItem);
+  if (diagnoses == nullptr || diagnoses->empty()) return;
+  PrefetchTriggerValue(*diagnosisTriggers_, diagnoses->front());
+}
+
 bool DiagnosisHrgDeriver::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || diagnosisTriggers_ == nullptr) return false;
   const StringList& diagnoses = record.arrayItem(kDiagnosisItem);

@@ -7,22 +7,30 @@ namespace hrg {
 
 namespace {
 
-// Starts loading every rule the search may evaluate. The rules are reached
-// through pointers into tables far larger than the cache; evaluated one after
-// the other, each rule's first load would wait for the rule before.
-void PrefetchRules(const TriggerGroupList& groups) {
-  for (const TriggerGroup& group : groups) {
-    __builtin_prefetch(group.gate);
-    for (const TriggerEntry& entry : group.entries) __builtin_prefetch(entry.rule);
-  }
+// A rule and its first definition span several cache lines (the list's
+// filter lies past the first).
+void PrefetchRule(const Rule* rule) {
+  const char* bytes = reinterpret_cast<const char*>(rule);
+  for (size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(bytes + line);
 }
 
 }  // namespace
 
+void PrefetchTriggerRules(const TriggerGroupList& groups) {
+  for (const TriggerGroup& group : groups) {
+    PrefetchRule(group.gate);
+    for (const TriggerEntry& entry : group.entries) PrefetchRule(entry.rule);
+  }
+}
+
+void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value) {
+  if (const TriggerGroupList* groups = FindTextPtr(values, value)) PrefetchTriggerRules(*groups);
+}
+
 bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
                  EvaluationObserver* observer) {
-  PrefetchRules(groups);
+  PrefetchTriggerRules(groups);
   if (observer) observer->OnTriggerSearch(groups);
   for (size_t index = 0; index < groups.size(); ++index) {
     const TriggerGroup& group = groups[index];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/ruleevaluation.h"  // the gate item names kGateTriggerField, kGateTriggerPos, kDgvp
@@ -13,6 +15,15 @@ struct TriggerMatch {
   const TriggerGroup* group = nullptr;
   const TriggerEntry* entry = nullptr;
 };
+
+// Starts loading every rule that a search of `groups` may evaluate (all of
+// each rule's lines). The rules are reached through pointers into tables far
+// larger than the cache; evaluated one after the other, each rule's first
+// load would wait for the rule before.
+void PrefetchTriggerRules(const TriggerGroupList& groups);
+// The same for the groups of `value` in `values`, when it has any; a step
+// that knows its trigger value early calls it well before its search.
+void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value);
 
 // The first group (in list order) whose gate holds and that has an entry whose
 // rule holds, with its first such entry. False, and a null match, otherwise.

@@ -156,6 +156,25 @@ class StableChunks {
   size_t size_ = 0;
 };
 
+// The index lines of one table, by the hash of a text: lets a caller start
+// loading the line where a search for that text will begin long before it
+// searches (the tables are far larger than the cache). Valid while the table
+// is neither added to nor cleared; one taken from an empty table does nothing.
+class IndexLines {
+ public:
+  IndexLines() = default;
+  IndexLines(const void* slots, size_t mask, size_t slotBytes)
+      : slots_(static_cast<const char*>(slots)), mask_(mask), slotBytes_(slotBytes) {}
+  void prefetch(uint64_t hash) const {
+    if (slots_ != nullptr) __builtin_prefetch(slots_ + (hash & mask_) * slotBytes_);
+  }
+
+ private:
+  const char* slots_ = nullptr;
+  size_t mask_ = 0;
+  size_t slotBytes_ = 0;
+};
+
 // A hash table keyed by text, built while reference data is read and then only
 // searched, by many threads at once.
 //
@@ -272,6 +291,11 @@ class alignas(64) TextTableBase {
     bool filtered_ = false;
     const TextTableBase* table_ = nullptr;
   };
+
+  IndexLines indexLines() const {
+    if (slots_.empty()) return {};
+    return IndexLines(slots_.data(), mask(), sizeof(Slot));
+  }
 
   SearchIndex searchIndex() const {
     SearchIndex index;

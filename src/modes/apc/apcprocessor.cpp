@@ -167,6 +167,7 @@ bool APCProcessor::Init(const ReferenceData& data) {
   ResetBindings();
   BuildValidators(data);
   if (!BindComponents(data)) return false;
+  codePrefetcher_.Init(data, qualifierLists_);
   SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
                  .outputSpell = ToFieldList(kOutputSpellFields),
                  .outputEpisode = ToFieldList(kOutputEpisodeFields)});
@@ -174,6 +175,7 @@ bool APCProcessor::Init(const ReferenceData& data) {
 }
 
 void APCProcessor::ResetBindings() {
+  codePrefetcher_.Reset();
   episodeValidator_.reset();
   spellValidator_.reset();
   codeDeleteLogic_.Reset();
@@ -224,6 +226,7 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
 }
 
 bool APCProcessor::Process(Spell& spell) const {
+  codePrefetcher_.Prefetch(spell);
   bool allEpisodesOk = true;
   for (Episode& episode : spell.episodes) {
     GroupEpisode(episode);
@@ -270,6 +273,9 @@ void APCProcessor::SelectHrg(DataRecord& record) {
 
 void APCProcessor::GroupEpisode(Episode& episode) const {
   const bool prepared = PrepareEpisode(episode);
+  // The diagnosis HRG is the last step to search the tables; starting on its
+  // rules now lets them arrive while the steps before it run.
+  diagnosisDeriver_.Prefetch(episode);
   episode.item(kSpellReportFlag) = kZero;
   episode.insertArrayItem(kItemProcedureOld, episode.arrayItem(kItemProcedure));
 

@@ -6,6 +6,7 @@
 #include "engine/diagnosishrgderiver.h"
 #include "engine/procedurehrgderiver.h"
 #include "modes/apc/burnshrgderiver.h"
+#include "modes/apc/codeprefetcher.h"
 #include "modes/apc/globalexceptionderiver.h"
 #include "modes/apc/palliativecarederiver.h"
 #include "modes/apc/pbcderiver.h"
@@ -75,6 +76,7 @@ class APCProcessor : public ModeProcessorBase {
   PbcDeriver episodeClassification_;
   PbcDeriver spellClassification_;
   SpellAggregator spellAggregator_;
+  CodePrefetcher codePrefetcher_;
 };
 
 }  // namespace hrg

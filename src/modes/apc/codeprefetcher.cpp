@@ -1,0 +1,76 @@
+#include "modes/apc/codeprefetcher.h"
+
+#include <string_view>
+
+#include "engine/itemnames.h"
+#include "modes/apc/apcitems.h"
+
+namespace hrg {
+namespace {
+
+// The validation lists of the episode's diagnoses and procedures.
+constexpr std::string_view kDiagnosisValidation = "ICD";
+constexpr std::string_view kProcedureValidation = "OPCS";
+
+void AddCodeList(std::vector<IndexLines>& tables, const ReferenceData& data,
+                 std::string_view name) {
+  if (const CodeList* list = data.findCodeList(name)) tables.push_back(list->indexLines());
+}
+
+void AddValidationList(std::vector<IndexLines>& tables, const ReferenceData& data,
+                       std::string_view name) {
+  if (const ValidationList* list = data.findValidationList(name)) {
+    tables.push_back(list->indexLines());
+  }
+}
+
+void AddTriggerValues(std::vector<IndexLines>& tables, const ReferenceData& data,
+                      std::string_view setting, std::string_view kind) {
+  if (const TriggerValueMap* values = data.findTriggerKind(setting, kind)) {
+    tables.push_back(values->indexLines());
+  }
+}
+
+void PrefetchCodes(const StringList* codes, size_t count, const std::vector<IndexLines>& tables) {
+  if (codes == nullptr) return;
+  for (size_t i = 0; i < count && i < codes->size(); ++i) {
+    const uint64_t hash = HashText((*codes)[i]);
+    for (const IndexLines& table : tables) table.prefetch(hash);
+  }
+}
+
+}  // namespace
+
+void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers) {
+  Reset();
+  AddValidationList(diagnosisTables_, data, kDiagnosisValidation);
+  AddCodeList(diagnosisTables_, data, apc::kListDiagHier);
+  AddCodeList(diagnosisTables_, data, apc::kListPnco);
+  AddTriggerValues(primaryDiagnosisTables_, data, kCoreSetting, kDiagnosisKind);
+  AddTriggerValues(primaryDiagnosisTables_, data, apc::kSettingPbc, apc::kKindIcd);
+  AddTriggerValues(primaryDiagnosisTables_, data, apc::kSettingTrauma, apc::kKindIcd);
+  AddValidationList(procedureTables_, data, kProcedureValidation);
+  procedureTables_.push_back(data.combinations.indexLines());
+  for (const CodeList* list : qualifiers.lists) procedureTables_.push_back(list->indexLines());
+  AddCodeList(procedureTables_, data, kProcedureHierarchyList);
+  AddCodeList(procedureTables_, data, apc::kListTraumaRanks);
+  AddTriggerValues(procedureTables_, data, kCoreSetting, kProcedureKind);
+  AddTriggerValues(procedureTables_, data, apc::kSettingTrauma, kProcedureKind);
+}
+
+void CodePrefetcher::Reset() {
+  diagnosisTables_.clear();
+  primaryDiagnosisTables_.clear();
+  procedureTables_.clear();
+}
+
+void CodePrefetcher::Prefetch(const Spell& spell) const {
+  for (const Episode& episode : spell.episodes) {
+    const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+    PrefetchCodes(diagnoses, 1, primaryDiagnosisTables_);
+    PrefetchCodes(diagnoses, SIZE_MAX, diagnosisTables_);
+    PrefetchCodes(episode.findArrayItem(kProcedureItem), SIZE_MAX, procedureTables_);
+  }
+}
+
+}  // namespace hrg

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "records/datarecord.h"
+#include "refdata/codelists.h"
+#include "refdata/referencedata.h"
+
+namespace hrg {
+
+// Starts loading, when a spell arrives, the index line of every large table
+// where a grouping step will search one of its codes: the validation lists,
+// the hierarchies, the combinations, the qualifier lists, the trigger values.
+// The tables are far larger than the cache and each step searches its codes
+// one after the other, so each search would otherwise wait for its line in
+// turn; issued together, the loads overlap. It changes no result: a table
+// that is missing is simply not prefetched (Init of the grouping steps
+// reports missing tables), and a code not found loads a line that is unused.
+class CodePrefetcher {
+ public:
+  // Binds the tables of `data` and the qualifier lists; valid until the next
+  // load of `data`, as every other binding of a mode.
+  void Init(const ReferenceData& data, const QualifierLists& qualifiers);
+  void Reset();
+
+  void Prefetch(const Spell& spell) const;
+
+ private:
+  std::vector<IndexLines> diagnosisTables_;         // searched with every diagnosis
+  std::vector<IndexLines> primaryDiagnosisTables_;  // searched with the first diagnosis
+  std::vector<IndexLines> procedureTables_;         // searched with every procedure
+};
+
+}  // namespace hrg

@@ -398,6 +398,27 @@ double GroupBatch(const std::string& refdata, const std::string& batch, size_t t
 }
 #endif
 
+// The best of kThroughputRuns runs at each thread count, as for the suites:
+// other work on a shared machine only ever slows a run down. Each round takes
+// every thread count in turn, so that a busy spell of the machine does not
+// fall on all the runs of one count (and so on one side of a ratio).
+template <typename Measure>
+std::vector<std::pair<size_t, double>> BestRates(const std::vector<size_t>& threadCounts,
+                                                 Measure&& measure) {
+  std::vector<std::pair<size_t, double>> rates;
+  for (size_t threads : threadCounts) rates.emplace_back(threads, 0.0);
+  for (int run = 0; run < kThroughputRuns; ++run) {
+    for (auto& [threads, rate] : rates) rate = std::max(rate, measure(threads));
+  }
+  return rates;
+}
+
+void PrintRates(const std::vector<std::pair<size_t, double>>& rates) {
+  for (const auto& [threads, rate] : rates) {
+    std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
+  }
+}
+
 struct Target {
   std::string name;
   std::string value;
@@ -580,21 +601,14 @@ void Run(int argc, char** argv) {
   std::vector<size_t> threadCounts;
   for (size_t n = 1; n < maxThreads; n *= 2) threadCounts.push_back(n);
   threadCounts.push_back(maxThreads);
-  std::vector<std::pair<size_t, double>> rates;
   std::printf(
       "\nThroughput, parallel CS_Process from threads of this program, %zu episodes per "
       "run, %s:\n",
       episodes, poolName.c_str());
-  for (size_t threads : threadCounts) {
-    // The best of a few runs, as for the suites: other work on a shared
-    // machine only ever slows a run down.
-    double rate = 0;
-    for (int run = 0; run < kThroughputRuns; ++run) {
-      rate = std::max(rate, Throughput(pool, weights, threads, episodes));
-    }
-    rates.emplace_back(threads, rate);
-    std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
-  }
+  const std::vector<std::pair<size_t, double>> rates = BestRates(threadCounts, [&](size_t threads) {
+    return Throughput(pool, weights, threads, episodes);
+  });
+  PrintRates(rates);
 
   // `hrg group` on a batch of admitted-care spells, the same thread counts.
   std::vector<std::pair<size_t, double>> batchRates;
@@ -606,11 +620,10 @@ void Run(int argc, char** argv) {
                                        EnvironmentCount("HRG_BENCH_BATCH_EPISODES", 1000000));
     std::printf("\nhrg group on %zu admitted-care episodes (spells of 1-6, JSON Lines):\n",
                 batchEpisodes);
-    for (size_t threads : threadCounts) {
-      const double rate = GroupBatch(context.directory->path(), batch, threads);
-      batchRates.emplace_back(threads, rate);
-      std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
-    }
+    batchRates = BestRates(threadCounts, [&](size_t threads) {
+      return GroupBatch(context.directory->path(), batch, threads);
+    });
+    PrintRates(batchRates);
     std::remove(batch.c_str());
   }
 #endif

@@ -5,16 +5,13 @@
 
 namespace hrg {
 
-namespace {
-
 // A rule and its first definition span several cache lines (the list's
 // filter lies past the first).
 void PrefetchRule(const Rule* rule) {
+  if (rule == nullptr) return;
   const char* bytes = reinterpret_cast<const char*>(rule);
   for (size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(bytes + line);
 }
-
-}  // namespace
 
 void PrefetchTriggerRules(const TriggerGroupList& groups) {
   for (const TriggerGroup& group : groups) {

@@ -16,6 +16,8 @@ struct TriggerMatch {
   const TriggerEntry* entry = nullptr;
 };
 
+// Starts loading all of a rule's lines (null: nothing).
+void PrefetchRule(const Rule* rule);
 // Starts loading every rule that a search of `groups` may evaluate (all of
 // each rule's lines). The rules are reached through pointers into tables far
 // larger than the cache; evaluated one after the other, each rule's first

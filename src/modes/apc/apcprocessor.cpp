@@ -167,7 +167,7 @@ bool APCProcessor::Init(const ReferenceData& data) {
   ResetBindings();
   BuildValidators(data);
   if (!BindComponents(data)) return false;
-  codePrefetcher_.Init(data, qualifierLists_);
+  codePrefetcher_.Init(data, qualifierLists_, unbundledDeriver_.categoryCodeLines());
   SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
                  .outputSpell = ToFieldList(kOutputSpellFields),
                  .outputEpisode = ToFieldList(kOutputEpisodeFields)});
@@ -228,7 +228,14 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
 bool APCProcessor::Process(Spell& spell) const {
   codePrefetcher_.Prefetch(spell);
   bool allEpisodesOk = true;
-  for (Episode& episode : spell.episodes) {
+  for (size_t i = 0; i < spell.episodes.size(); ++i) {
+    // The combinations come right after an episode's validation, too soon
+    // for their rules to arrive if asked for then: those of the next episode
+    // are asked for now.
+    if (i + 1 < spell.episodes.size()) {
+      codePrefetcher_.PrefetchCombinationRules(spell.episodes[i + 1]);
+    }
+    Episode& episode = spell.episodes[i];
     GroupEpisode(episode);
     allEpisodesOk = allEpisodesOk && episode.success;
   }

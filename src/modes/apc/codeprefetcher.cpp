@@ -1,7 +1,9 @@
 #include "modes/apc/codeprefetcher.h"
 
+#include <cstdint>
 #include <string_view>
 
+#include "engine/findtrigger.h"
 #include "engine/itemnames.h"
 #include "modes/apc/apcitems.h"
 
@@ -41,7 +43,8 @@ void PrefetchCodes(const StringList* codes, size_t count, const std::vector<Inde
 
 }  // namespace
 
-void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers) {
+void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers,
+                          IndexLines procedureSet) {
   Reset();
   AddValidationList(diagnosisTables_, data, kDiagnosisValidation);
   AddCodeList(diagnosisTables_, data, apc::kListDiagHier);
@@ -51,7 +54,9 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   AddTriggerValues(primaryDiagnosisTables_, data, apc::kSettingTrauma, apc::kKindIcd);
   AddValidationList(procedureTables_, data, kProcedureValidation);
   procedureTables_.push_back(data.combinations.indexLines());
+  combinations_ = &data.combinations;
   for (const CodeList* list : qualifiers.lists) procedureTables_.push_back(list->indexLines());
+  procedureTables_.push_back(procedureSet);
   AddCodeList(procedureTables_, data, kProcedureHierarchyList);
   AddCodeList(procedureTables_, data, apc::kListTraumaRanks);
   AddTriggerValues(procedureTables_, data, kCoreSetting, kProcedureKind);
@@ -59,6 +64,7 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
 }
 
 void CodePrefetcher::Reset() {
+  combinations_ = nullptr;
   diagnosisTables_.clear();
   primaryDiagnosisTables_.clear();
   procedureTables_.clear();
@@ -70,6 +76,16 @@ void CodePrefetcher::Prefetch(const Spell& spell) const {
     PrefetchCodes(diagnoses, 1, primaryDiagnosisTables_);
     PrefetchCodes(diagnoses, SIZE_MAX, diagnosisTables_);
     PrefetchCodes(episode.findArrayItem(kProcedureItem), SIZE_MAX, procedureTables_);
+  }
+}
+
+void CodePrefetcher::PrefetchCombinationRules(const Episode& episode) const {
+  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  if (combinations_ == nullptr || procedures == nullptr) return;
+  for (const std::string& code : *procedures) {
+    const CombinationEntryList* entries = FindTextPtr(*combinations_, code);
+    if (entries == nullptr) continue;
+    for (const CombinationEntry& entry : *entries) PrefetchRule(entry.rule);
   }
 }
 

@@ -15,20 +15,27 @@ namespace hrg {
 // one after the other, so each search would otherwise wait for its line in
 // turn; issued together, the loads overlap. It changes no result: a table
 // that is missing is simply not prefetched (Init of the grouping steps
-// reports missing tables), and a code not found loads a line that is unused.
+// reports missing tables), and a code not found (or sent in lower case, which
+// the steps upper-case later) loads a line that goes unused.
 class CodePrefetcher {
  public:
-  // Binds the tables of `data` and the qualifier lists; valid until the next
+  // Binds the tables of `data`, the qualifier lists and `procedureSet` (a
+  // set of procedure codes a step keeps of its own); valid until the next
   // load of `data`, as every other binding of a mode.
-  void Init(const ReferenceData& data, const QualifierLists& qualifiers);
+  void Init(const ReferenceData& data, const QualifierLists& qualifiers, IndexLines procedureSet);
   void Reset();
 
   void Prefetch(const Spell& spell) const;
+  // Looks the episode's procedures up in the combinations and starts loading
+  // the rules they lead to; called an episode ahead, when the index lines
+  // Prefetch asked for have arrived.
+  void PrefetchCombinationRules(const Episode& episode) const;
 
  private:
   std::vector<IndexLines> diagnosisTables_;         // searched with every diagnosis
   std::vector<IndexLines> primaryDiagnosisTables_;  // searched with the first diagnosis
   std::vector<IndexLines> procedureTables_;         // searched with every procedure
+  const CombinationTable* combinations_ = nullptr;
 };
 
 }  // namespace hrg

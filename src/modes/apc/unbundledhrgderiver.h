@@ -32,6 +32,9 @@ class UnbundledHrgDeriver {
             const ReferenceData& data);
   void Reset();
   bool Apply(DataRecord& record) const;
+  // The index lines of the set of every category's codes, which Apply
+  // searches with every procedure (empty while unbound).
+  IndexLines categoryCodeLines() const { return categoryCodes_.indexLines(); }
 
  private:
   using FirstGroup = std::array<UnbundlingCategory, 5>;

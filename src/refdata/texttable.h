@@ -162,17 +162,19 @@ class StableChunks {
 // is neither added to nor cleared; one taken from an empty table does nothing.
 class IndexLines {
  public:
+  // The size of a table's index slot, the same for every table.
+  static constexpr size_t kSlotBytes = 16;
+
   IndexLines() = default;
-  IndexLines(const void* slots, size_t mask, size_t slotBytes)
-      : slots_(static_cast<const char*>(slots)), mask_(mask), slotBytes_(slotBytes) {}
+  IndexLines(const void* slots, size_t mask)
+      : slots_(static_cast<const char*>(slots)), mask_(mask) {}
   void prefetch(uint64_t hash) const {
-    if (slots_ != nullptr) __builtin_prefetch(slots_ + (hash & mask_) * slotBytes_);
+    if (slots_ != nullptr) __builtin_prefetch(slots_ + (hash & mask_) * kSlotBytes);
   }
 
  private:
   const char* slots_ = nullptr;
   size_t mask_ = 0;
-  size_t slotBytes_ = 0;
 };
 
 // A hash table keyed by text, built while reference data is read and then only
@@ -207,6 +209,7 @@ class alignas(64) TextTableBase {
     uint32_t meta = 0;
     uint32_t entry = 0;  // entry number + 1; 0: the slot is free
   };
+  static_assert(sizeof(Slot) == IndexLines::kSlotBytes);
   using Entries = StableChunks<std::optional<Element>>;
 
  public:
@@ -294,7 +297,7 @@ class alignas(64) TextTableBase {
 
   IndexLines indexLines() const {
     if (slots_.empty()) return {};
-    return IndexLines(slots_.data(), mask(), sizeof(Slot));
+    return IndexLines(slots_.data(), mask());
   }
 
   SearchIndex searchIndex() const {

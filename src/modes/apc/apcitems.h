@@ -95,6 +95,10 @@ inline constexpr std::string_view kSettingPbc = "PBC1";
 inline constexpr std::string_view kSettingAbp = "ABP1";
 inline constexpr std::string_view kKindHrg7 = "HRG7";
 
+// Validation lists of an episode's codes.
+inline constexpr std::string_view kValidationDiagnoses = "ICD";
+inline constexpr std::string_view kValidationProcedures = "OPCS";
+
 // Code lists.
 inline constexpr std::string_view kListTraumaRanks = "MTPH";
 inline constexpr std::string_view kListDiagHier = "DiagHier";

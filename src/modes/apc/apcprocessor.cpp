@@ -34,8 +34,8 @@ constexpr EpisodeRule kEpisodeRules[] = {
     {kItemMainSpecialty, "MAINSPEF", false, {}, {}},
     {kItemTretspef, "TRETSPEF", false, {}, {}},
     {kNeocare, "NEOCARE", true, {}, {}},
-    {kItemDiagnosis, "ICD", true, {}, {}},
-    {kItemProcedure, "OPCS", true, {}, {}},
+    {kItemDiagnosis, kValidationDiagnoses, true, {}, {}},
+    {kItemProcedure, kValidationProcedures, true, {}, {}},
     {kItemEpiDur, "EpiDur", false, kZero, kEpiDurFlag},
     {kClasspat, "CLASSPAT", false, {}, {}},
     // The day counts must each be a valid duration.

@@ -10,10 +10,6 @@
 namespace hrg {
 namespace {
 
-// The validation lists of the episode's diagnoses and procedures.
-constexpr std::string_view kDiagnosisValidation = "ICD";
-constexpr std::string_view kProcedureValidation = "OPCS";
-
 void AddCodeList(std::vector<IndexLines>& tables, const ReferenceData& data,
                  std::string_view name) {
   if (const CodeList* list = data.findCodeList(name)) tables.push_back(list->indexLines());
@@ -46,13 +42,13 @@ void PrefetchCodes(const StringList* codes, size_t count, const std::vector<Inde
 void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers,
                           IndexLines procedureSet) {
   Reset();
-  AddValidationList(diagnosisTables_, data, kDiagnosisValidation);
+  AddValidationList(diagnosisTables_, data, apc::kValidationDiagnoses);
   AddCodeList(diagnosisTables_, data, apc::kListDiagHier);
   AddCodeList(diagnosisTables_, data, apc::kListPnco);
   AddTriggerValues(primaryDiagnosisTables_, data, kCoreSetting, kDiagnosisKind);
   AddTriggerValues(primaryDiagnosisTables_, data, apc::kSettingPbc, apc::kKindIcd);
   AddTriggerValues(primaryDiagnosisTables_, data, apc::kSettingTrauma, apc::kKindIcd);
-  AddValidationList(procedureTables_, data, kProcedureValidation);
+  AddValidationList(procedureTables_, data, apc::kValidationProcedures);
   procedureTables_.push_back(data.combinations.indexLines());
   combinations_ = &data.combinations;
   for (const CodeList* list : qualifiers.lists) procedureTables_.push_back(list->indexLines());

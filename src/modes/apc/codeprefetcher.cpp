@@ -1,7 +1,6 @@
 #include "modes/apc/codeprefetcher.h"
 
 #include <cstdint>
-#include <string_view>
 
 #include "engine/findtrigger.h"
 #include "engine/itemnames.h"
@@ -10,23 +9,10 @@
 namespace hrg {
 namespace {
 
-void AddCodeList(std::vector<IndexLines>& tables, const ReferenceData& data,
-                 std::string_view name) {
-  if (const CodeList* list = data.findCodeList(name)) tables.push_back(list->indexLines());
-}
-
-void AddValidationList(std::vector<IndexLines>& tables, const ReferenceData& data,
-                       std::string_view name) {
-  if (const ValidationList* list = data.findValidationList(name)) {
-    tables.push_back(list->indexLines());
-  }
-}
-
-void AddTriggerValues(std::vector<IndexLines>& tables, const ReferenceData& data,
-                      std::string_view setting, std::string_view kind) {
-  if (const TriggerValueMap* values = data.findTriggerKind(setting, kind)) {
-    tables.push_back(values->indexLines());
-  }
+// Adds the index lines of `table`, when the reference data has it.
+template <typename Table>
+void AddTable(std::vector<IndexLines>& tables, const Table* table) {
+  if (table != nullptr) tables.push_back(table->indexLines());
 }
 
 void PrefetchCodes(const StringList* codes, size_t count, const std::vector<IndexLines>& tables) {
@@ -42,21 +28,21 @@ void PrefetchCodes(const StringList* codes, size_t count, const std::vector<Inde
 void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers,
                           IndexLines procedureSet) {
   Reset();
-  AddValidationList(diagnosisTables_, data, apc::kValidationDiagnoses);
-  AddCodeList(diagnosisTables_, data, apc::kListDiagHier);
-  AddCodeList(diagnosisTables_, data, apc::kListPnco);
-  AddTriggerValues(primaryDiagnosisTables_, data, kCoreSetting, kDiagnosisKind);
-  AddTriggerValues(primaryDiagnosisTables_, data, apc::kSettingPbc, apc::kKindIcd);
-  AddTriggerValues(primaryDiagnosisTables_, data, apc::kSettingTrauma, apc::kKindIcd);
-  AddValidationList(procedureTables_, data, apc::kValidationProcedures);
-  procedureTables_.push_back(data.combinations.indexLines());
+  AddTable(diagnosisTables_, data.findValidationList(apc::kValidationDiagnoses));
+  AddTable(diagnosisTables_, data.findCodeList(apc::kListDiagHier));
+  AddTable(diagnosisTables_, data.findCodeList(apc::kListPnco));
+  AddTable(primaryDiagnosisTables_, data.findTriggerKind(kCoreSetting, kDiagnosisKind));
+  AddTable(primaryDiagnosisTables_, data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd));
+  AddTable(primaryDiagnosisTables_, data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd));
+  AddTable(procedureTables_, data.findValidationList(apc::kValidationProcedures));
+  AddTable(procedureTables_, &data.combinations);
   combinations_ = &data.combinations;
-  for (const CodeList* list : qualifiers.lists) procedureTables_.push_back(list->indexLines());
+  for (const CodeList* list : qualifiers.lists) AddTable(procedureTables_, list);
   procedureTables_.push_back(procedureSet);
-  AddCodeList(procedureTables_, data, kProcedureHierarchyList);
-  AddCodeList(procedureTables_, data, apc::kListTraumaRanks);
-  AddTriggerValues(procedureTables_, data, kCoreSetting, kProcedureKind);
-  AddTriggerValues(procedureTables_, data, apc::kSettingTrauma, kProcedureKind);
+  AddTable(procedureTables_, data.findCodeList(kProcedureHierarchyList));
+  AddTable(procedureTables_, data.findCodeList(apc::kListTraumaRanks));
+  AddTable(procedureTables_, data.findTriggerKind(kCoreSetting, kProcedureKind));
+  AddTable(procedureTables_, data.findTriggerKind(apc::kSettingTrauma, kProcedureKind));
 }
 
 void CodePrefetcher::Reset() {

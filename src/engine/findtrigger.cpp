@@ -1,5 +1,6 @@
 #include "engine/findtrigger.h"
 
+#include "engine/triggerprefilter.h"
 #include "refdata/evaluationobserver.h"
 #include "refdata/ruleevaluation.h"
 
@@ -45,6 +46,32 @@ bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
   }
   match = TriggerMatch{};
   if (observer) observer->OnTriggerResult(nullptr, nullptr);
+  return false;
+}
+
+bool FindTrigger(const TriggerPrefilter& prefilter, const QualifierLists& qualifiers,
+                 DataRecord& record, const TriggerGroupList& groups, TriggerMatch& match,
+                 bool excludeDgvp) {
+  if (!prefilter.builtFor(groups)) {
+    return FindTrigger(qualifiers, record, groups, match, excludeDgvp);
+  }
+  const TriggerPrefilter::Candidates candidates = prefilter.Collect(record);
+  size_t place = 0;
+  for (const TriggerGroup& group : groups) {
+    const size_t gatePlace = place;
+    place += 1 + group.entries.size();
+    if (!candidates.test(gatePlace)) continue;
+    if (!EvaluateRule(qualifiers, record, group.gate, excludeDgvp)) continue;
+    size_t entryPlace = gatePlace;
+    for (const TriggerEntry& entry : group.entries) {
+      ++entryPlace;
+      if (!candidates.test(entryPlace)) continue;
+      if (!EvaluateRule(qualifiers, record, entry.rule, excludeDgvp)) continue;
+      match = TriggerMatch{&group, &entry};
+      return true;
+    }
+  }
+  match = TriggerMatch{};
   return false;
 }
 

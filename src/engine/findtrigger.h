@@ -10,6 +10,7 @@
 namespace hrg {
 
 class EvaluationObserver;
+class TriggerPrefilter;
 
 struct TriggerMatch {
   const TriggerGroup* group = nullptr;
@@ -32,5 +33,12 @@ void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value)
 bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
                  EvaluationObserver* observer = nullptr);
+
+// The same search of a list that `prefilter` was built for, evaluating only
+// the rules that the record's codes leave possible; the result is the same.
+// A list the prefilter was not built for is searched in full.
+bool FindTrigger(const TriggerPrefilter& prefilter, const QualifierLists& qualifiers,
+                 DataRecord& record, const TriggerGroupList& groups, TriggerMatch& match,
+                 bool excludeDgvp);
 
 }  // namespace hrg

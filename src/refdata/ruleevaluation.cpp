@@ -290,6 +290,47 @@ bool EvaluateDefinition(const RuleDefinition& definition, const QualifierLists& 
   return false;
 }
 
+// What one definition needs of a record (see ListedCodeNeed); each case
+// follows the test of the same type above.
+ListedCodeNeed NeedOfDefinition(const RuleDefinition& definition) {
+  using Kind = ListedCodeNeed::Kind;
+  const ListedCodeNeed never{.kind = Kind::Never};
+  auto listed = [&definition](bool array, bool alsoOld = false) {
+    return ListedCodeNeed{Kind::ListedCode, &definition, array, alsoOld};
+  };
+  if (ReadsList(definition.type) && definition.list == nullptr) return never;
+  const bool isArray = definition.dataItemKind == FieldType::StringArray;
+  const bool isString = definition.dataItemKind == FieldType::String;
+  switch (definition.type) {
+    case RuleType::DataItemInList:
+      // A text in the list, or an element in range that is (the DGVP
+      // exclusion only passes over one).
+      if (isString) return listed(false);
+      return isArray ? listed(true) : never;
+    case RuleType::AllDataItemInList:
+      if (isArray) return listed(true, true);
+      if (isString) return listed(false);
+      return never;
+    case RuleType::NestedDataItemInList:
+      // A level counts only once its code is found in the list; with a
+      // threshold below one the first element in range decides alone.
+      return definition.threshold >= 1 ? listed(true) : ListedCodeNeed{};
+    case RuleType::SumListValues:
+    case RuleType::SumDistinctValues:
+      // Codes outside the list add nothing, so a sum of at least one needs one.
+      return definition.threshold >= 1 ? listed(true) : ListedCodeNeed{};
+    case RuleType::RelDataItemInList:
+    case RuleType::NextDataItemInList:
+      return isArray ? listed(true) : never;
+    case RuleType::DGVPInList:
+    case RuleType::NestedDGVPInList:
+      return never;
+    case RuleType::True:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 // Items are only looked up, never created: an item that evaluation created
@@ -311,6 +352,15 @@ bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Ru
   }
   if (observer) observer->OnRule(rule, result);
   return result;
+}
+
+ListedCodeNeed NeedOfRule(const Rule* rule) {
+  if (rule == nullptr) return ListedCodeNeed{.kind = ListedCodeNeed::Kind::Never};
+  for (const RuleDefinition& definition : rule->definitions) {
+    const ListedCodeNeed need = NeedOfDefinition(definition);
+    if (need.kind != ListedCodeNeed::Kind::Unknown) return need;
+  }
+  return {};
 }
 
 }  // namespace hrg

@@ -31,4 +31,26 @@ inline constexpr const char* kOldItemSuffix = "Old";
 bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule* rule,
                   bool excludeDgvp, EvaluationObserver* observer = nullptr);
 
+// What a rule needs of any record before it can hold, for searches that rule
+// out many rules in one pass over a record's codes (TriggerPrefilter).
+struct ListedCodeNeed {
+  enum class Kind {
+    Unknown,     // nothing known: the rule must be evaluated
+    Never,       // the rule holds for no record
+    ListedCode,  // the rule holds only when an item has a code of a list
+  };
+  Kind kind = Kind::Unknown;
+  // ListedCode: the definition whose list must hold one of the codes of its
+  // dataItem, read as an array item (`array`) or as a single text; with
+  // `alsoOld` a code of the array dataItem + "Old" counts too.
+  const RuleDefinition* definition = nullptr;
+  bool array = false;
+  bool alsoOld = false;
+};
+
+// The need of the first definition of `rule` that has one: whichever of the
+// rule's definitions fails, the rule fails, so any one of them may speak for
+// it. Derived from the same tests EvaluateRule makes, whatever the record.
+ListedCodeNeed NeedOfRule(const Rule* rule);
+
 }  // namespace hrg

@@ -40,6 +40,27 @@ void BuildLists(ReferenceData& data) {
       .codes("Quals", {{"Z1", 1}, {"Y1", 1}, {"", 1}});
 }
 
+// Whether the record meets what NeedOfRule says the rule needs.
+bool NeedMet(const ListedCodeNeed& need, const DataRecord& record) {
+  if (need.kind == ListedCodeNeed::Kind::Unknown) return true;
+  if (need.kind == ListedCodeNeed::Kind::Never) return false;
+  const CodeList& list = *need.definition->list;
+  const std::string& item = need.definition->dataItem;
+  if (!need.array) {
+    const std::string* value = record.findItem(item);
+    return value != nullptr && FindCode(list, *value) != nullptr;
+  }
+  auto anyListed = [&](const std::string& name) {
+    const StringList* codes = record.findArrayItem(name);
+    if (codes == nullptr) return false;
+    for (const std::string& code : *codes) {
+      if (FindCode(list, code)) return true;
+    }
+    return false;
+  };
+  return anyListed(item) || (need.alsoOld && anyListed(item + kOldItemSuffix));
+}
+
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,8 +71,13 @@ void RunCases(const std::vector<Case>& cases) {
     ASSERT_TRUE(BuildQualifierLists(qualifiers, data));
     DataRecord record;
     testing::SetItems(record, c.items, c.arrays);
-    EXPECT_EQ(EvaluateRule(qualifiers, record, FindTextPtr(data.rules, "R"), c.excludeDgvp),
-              c.holds);
+    const Rule* rule = FindTextPtr(data.rules, "R");
+    EXPECT_EQ(EvaluateRule(qualifiers, record, rule, c.excludeDgvp), c.holds);
+    // Searches pass over a rule whose need the record does not meet, so a
+    // rule that holds must have its need met.
+    if (c.holds) {
+      EXPECT_TRUE(NeedMet(NeedOfRule(rule), record));
+    }
     // Evaluation only reads: no item is created or changed.
     EXPECT_EQ(testing::SortedArrayItems(record), c.arrays);
     EXPECT_EQ(testing::SortedItems(record), c.items);
@@ -766,6 +792,32 @@ TEST(EvaluateRuleTest, RuleHoldsWhenEveryDefinitionHolds) {
 
   EXPECT_TRUE(EvaluateRule(qualifiers, record, FindTextPtr(data.rules, "Empty"), false));
   EXPECT_FALSE(EvaluateRule(qualifiers, record, nullptr, false));
+}
+
+// Any failing definition fails the rule, so the first one with a need speaks
+// for the rule; a rule of "True" definitions alone needs nothing.
+TEST(EvaluateRuleTest, NeedOfRuleComesFromItsFirstDefinitionWithANeed) {
+  ReferenceData data;
+  BuildLists(data);
+  testing::RefDataBuilder(data)
+      .rule("TrueThenSex", RuleType::True)
+      .rule("TrueThenSex", kIn, "SEX", 1, 1, 0, "Sex")
+      .rule("TrueThenSex", kIn, "Procedure", 1, 9, 0, "Members")
+      .rule("SexThenDgvp", kIn, "SEX", 1, 1, 0, "Sex")
+      .rule("SexThenDgvp", RuleType::DGVPInList, "Procedure", 1, 9, 0, "Members")
+      .rule("ZeroSum", RuleType::SumListValues, "Procedure", 1, 9, 0, "Values")
+      .rule("NoList", kIn, "SEX", 1, 1, 0, "")
+      .trueRule("OnlyTrue");
+  using Kind = ListedCodeNeed::Kind;
+  const ListedCodeNeed sex = NeedOfRule(FindTextPtr(data.rules, "TrueThenSex"));
+  ASSERT_EQ(sex.kind, Kind::ListedCode);
+  EXPECT_EQ(sex.definition->dataItem, "SEX");
+  EXPECT_FALSE(sex.array);
+  EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "SexThenDgvp")).kind, Kind::ListedCode);
+  EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "ZeroSum")).kind, Kind::Unknown);
+  EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "NoList")).kind, Kind::Never);
+  EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "OnlyTrue")).kind, Kind::Unknown);
+  EXPECT_EQ(NeedOfRule(nullptr).kind, Kind::Never);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ bool BurnsHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData
   qualifiers_ = &qualifiers;
   burnsTriggers_ = burns;
   refinementTriggers_ = refinement;
+  prefilter_.Build(*burns);
   return true;
 }
 
@@ -24,7 +25,9 @@ void BurnsHrgDeriver::Reset() { *this = BurnsHrgDeriver(); }
 bool BurnsHrgDeriver::Apply(DataRecord& record) const {
   if (!refinementTriggers_) return false;
   TriggerMatch match;
-  if (!FindTrigger(*qualifiers_, record, *burnsTriggers_, match, false)) return true;
+  if (!FindTrigger(prefilter_, *qualifiers_, record, *burnsTriggers_, match, false)) {
+    return true;
+  }
   const TriggerEntry& entry = *match.entry;
   if (!entry.hrg.empty() && entry.hrg.front() == kChapterU) {
     if (entry.hrgError == apc::kErrorUz15) {

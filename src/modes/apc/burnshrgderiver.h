@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/triggerprefilter.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
@@ -22,6 +23,8 @@ class BurnsHrgDeriver {
   const QualifierLists* qualifiers_ = nullptr;
   const TriggerGroupList* burnsTriggers_ = nullptr;
   const TriggerValueMap* refinementTriggers_ = nullptr;
+  // Every record is searched in the whole first-stage list.
+  TriggerPrefilter prefilter_;
 };
 
 }  // namespace hrg

@@ -12,6 +12,7 @@ bool GlobalExceptionDeriver::Init(const QualifierLists& qualifiers, const Refere
   if (!triggers) return false;
   qualifiers_ = &qualifiers;
   exceptionTriggers_ = triggers;
+  prefilter_.Build(*triggers);
   return true;
 }
 
@@ -20,7 +21,9 @@ void GlobalExceptionDeriver::Reset() { *this = GlobalExceptionDeriver(); }
 bool GlobalExceptionDeriver::Apply(DataRecord& record) const {
   if (!exceptionTriggers_) return false;
   TriggerMatch match;
-  if (!FindTrigger(*qualifiers_, record, *exceptionTriggers_, match, false)) return true;
+  if (!FindTrigger(prefilter_, *qualifiers_, record, *exceptionTriggers_, match, false)) {
+    return true;
+  }
   const std::string& hrg = match.entry->hrg;
   if (!hrg.empty() && hrg.front() == kChapterU) {
     record.addError(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/triggerprefilter.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
@@ -19,6 +20,8 @@ class GlobalExceptionDeriver {
  private:
   const QualifierLists* qualifiers_ = nullptr;
   const TriggerGroupList* exceptionTriggers_ = nullptr;
+  // Every record is searched in the whole list.
+  TriggerPrefilter prefilter_;
 };
 
 }  // namespace hrg

@@ -1,0 +1,92 @@
+#include "engine/triggerprefilter.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "refdata/ruleevaluation.h"
+
+namespace hrg {
+namespace {
+
+// Codes held over all of a list's tables. Past this, the rules left are
+// evaluated for every record: a rule file whose long lists share huge code
+// lists would otherwise be copied here whole.
+constexpr size_t kMaxCodes = size_t{1} << 16;
+// Filter bits per code of a source (a power of two), and the fewest bits.
+constexpr size_t kFilterBitsPerCode = 16;
+constexpr size_t kMinFilterBits = 1024;
+
+}  // namespace
+
+void TriggerPrefilter::Build(const TriggerGroupList& groups, size_t minRules) {
+  Reset();
+  size_t rules = 0;
+  for (const TriggerGroup& group : groups) rules += 1 + group.entries.size();
+  if (rules < minRules) return;
+  groups_ = &groups;
+  auto addRule = [this](const Rule* rule) {
+    const uint32_t place = static_cast<uint32_t>(placeCount_++);
+    const ListedCodeNeed need = NeedOfRule(rule);
+    if (need.kind == ListedCodeNeed::Kind::Never) return;
+    const CodeList* list = need.definition ? need.definition->list : nullptr;
+    if (need.kind == ListedCodeNeed::Kind::Unknown || list == nullptr ||
+        codeCount_ + list->size() * (need.alsoOld ? 2 : 1) > kMaxCodes) {
+      unconditional_.push_back(place);
+      return;
+    }
+    const std::string& item = need.definition->dataItem;
+    AddCodes(*list, SourceFor(item, need.array), place);
+    if (need.alsoOld) AddCodes(*list, SourceFor(item + kOldItemSuffix, true), place);
+  };
+  for (const TriggerGroup& group : groups) {
+    addRule(group.gate);
+    for (const TriggerEntry& entry : group.entries) addRule(entry.rule);
+  }
+  for (Source& source : sources_) source.SealFilter();
+}
+
+void TriggerPrefilter::Source::SealFilter() {
+  const size_t bits = std::bit_ceil(std::max(kMinFilterBits, places.size() * kFilterBitsPerCode));
+  filterShift = static_cast<unsigned>(64 - std::countr_zero(bits));
+  filter.assign(bits / 64, 0);
+  for (const auto& [code, held] : places) {
+    const uint64_t key = FilterKey(code);
+    for (const uint64_t bit : {FirstBit(key), SecondBit(key)}) {
+      filter[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+  }
+}
+
+TriggerPrefilter::Source& TriggerPrefilter::SourceFor(const std::string& item, bool array) {
+  for (Source& source : sources_) {
+    if (source.item == item && source.array == array) return source;
+  }
+  Source& source = sources_.emplace_back();
+  source.item = item;
+  source.array = array;
+  return source;
+}
+
+void TriggerPrefilter::AddCodes(const CodeList& list, Source& source, uint32_t place) {
+  for (const auto& [code, value] : list) {
+    source.places[code].push_back(place);
+  }
+  codeCount_ += list.size();
+}
+
+TriggerPrefilter::Candidates TriggerPrefilter::Collect(const DataRecord& record) const {
+  Candidates candidates(placeCount_);
+  for (uint32_t place : unconditional_) candidates.set(place);
+  for (const Source& source : sources_) {
+    if (!source.array) {
+      if (const std::string* value = record.findItem(source.item)) source.Mark(*value, candidates);
+      continue;
+    }
+    if (const StringList* codes = record.findArrayItem(source.item)) {
+      for (const std::string& code : *codes) source.Mark(code, candidates);
+    }
+  }
+  return candidates;
+}
+
+}  // namespace hrg

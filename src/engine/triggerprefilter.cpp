@@ -29,14 +29,17 @@ void TriggerPrefilter::Build(const TriggerGroupList& groups, size_t minRules) {
     const ListedCodeNeed need = NeedOfRule(rule);
     if (need.kind == ListedCodeNeed::Kind::Never) return;
     const CodeList* list = need.definition ? need.definition->list : nullptr;
-    if (need.kind == ListedCodeNeed::Kind::Unknown || list == nullptr ||
+    // A rule on a single text costs one search of its list: not worth
+    // passing over (and such texts mostly have few values, most of them
+    // listed somewhere).
+    if (need.kind == ListedCodeNeed::Kind::Unknown || !need.array || list == nullptr ||
         codeCount_ + list->size() * (need.alsoOld ? 2 : 1) > kMaxCodes) {
       unconditional_.push_back(place);
       return;
     }
     const std::string& item = need.definition->dataItem;
-    AddCodes(*list, SourceFor(item, need.array), place);
-    if (need.alsoOld) AddCodes(*list, SourceFor(item + kOldItemSuffix, true), place);
+    AddCodes(*list, SourceFor(item), place);
+    if (need.alsoOld) AddCodes(*list, SourceFor(item + kOldItemSuffix), place);
   };
   for (const TriggerGroup& group : groups) {
     addRule(group.gate);
@@ -57,13 +60,12 @@ void TriggerPrefilter::Source::SealFilter() {
   }
 }
 
-TriggerPrefilter::Source& TriggerPrefilter::SourceFor(const std::string& item, bool array) {
+TriggerPrefilter::Source& TriggerPrefilter::SourceFor(const std::string& item) {
   for (Source& source : sources_) {
-    if (source.item == item && source.array == array) return source;
+    if (source.item == item) return source;
   }
   Source& source = sources_.emplace_back();
   source.item = item;
-  source.array = array;
   return source;
 }
 
@@ -74,16 +76,18 @@ void TriggerPrefilter::AddCodes(const CodeList& list, Source& source, uint32_t p
   codeCount_ += list.size();
 }
 
+void TriggerPrefilter::Source::MarkListed(std::string_view code, Candidates& candidates) const {
+  if (const std::vector<uint32_t>* held = FindTextPtr(places, code)) {
+    for (uint32_t place : *held) candidates.set(place);
+  }
+}
+
 TriggerPrefilter::Candidates TriggerPrefilter::Collect(const DataRecord& record) const {
   Candidates candidates(placeCount_);
   for (uint32_t place : unconditional_) candidates.set(place);
   for (const Source& source : sources_) {
-    if (!source.array) {
-      if (const std::string* value = record.findItem(source.item)) source.Mark(*value, candidates);
-      continue;
-    }
     if (const StringList* codes = record.findArrayItem(source.item)) {
-      for (const std::string& code : *codes) source.Mark(code, candidates);
+      source.MarkAll(*codes, candidates);
     }
   }
   return candidates;

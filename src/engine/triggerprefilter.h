@@ -18,12 +18,13 @@ namespace hrg {
 // of them. Nearly every rule can hold only when one item of the record has a
 // code of one of its lists (ListedCodeNeed): a membership test needs a
 // member, a sum of at least one needs a listed term, a chain needs its main
-// code, a positional test needs the code at the position. The prefilter
-// turns the lists of a trigger list's rules into one table per item, code
-// -> the rules that code may satisfy, so that one pass over a record's codes
-// tells which rules can hold at all. A search then evaluates only those; its
-// result is the full search's, since evaluation only reads the record and a
-// rule passed over could not have held.
+// code, a positional test needs the code at the position. For the rules that
+// scan an array item, the costly ones, the prefilter turns their lists into
+// one table per array item, code -> the rules that code may satisfy, so that
+// one pass over a record's codes tells which of them can hold at all. A
+// search then evaluates only those (and every other rule); its result is the
+// full search's, since evaluation only reads the record and a rule passed
+// over could not have held.
 class TriggerPrefilter {
  public:
   // The rules that may hold for one record, by their place in the list: for
@@ -42,7 +43,7 @@ class TriggerPrefilter {
   // one look at each of a record's codes costs about what evaluating a few
   // dozen rules does, since the rules of a list searched for every record stay
   // cached.
-  static constexpr size_t kDefaultMinRules = 48;
+  static constexpr size_t kDefaultMinRules = 16;
 
   // Reads the rules of `groups`, unless it has fewer than `minRules` rules.
   // The list, its rules and their code lists must stay as they are while the
@@ -60,8 +61,7 @@ class TriggerPrefilter {
   // are in none of the lists; a filter of two bits per code, sized to about
   // one bit in eight set, turns nearly all of them away before the search.
   struct Source {
-    std::string item;
-    bool array = false;
+    std::string item;  // an array item
     TextMap<std::vector<uint32_t>> places;
     std::vector<uint64_t> filter;
     unsigned filterShift = 64;
@@ -75,16 +75,18 @@ class TriggerPrefilter {
     uint64_t SecondBit(uint64_t key) const { return (key << (64 - filterShift)) >> filterShift; }
     bool FilterHas(uint64_t bit) const { return (filter[bit / 64] >> (bit % 64)) & 1; }
     void SealFilter();
-    void Mark(std::string_view code, Candidates& candidates) const {
-      const uint64_t key = FilterKey(code);
-      if (!FilterHas(FirstBit(key)) || !FilterHas(SecondBit(key))) return;
-      if (const std::vector<uint32_t>* held = FindTextPtr(places, code)) {
-        for (uint32_t place : *held) candidates.set(place);
+    // Marks the places of every code of `codes`; most codes end at the
+    // filter, in the loop, and only the others search the table.
+    void MarkAll(const StringList& codes, Candidates& candidates) const {
+      for (const std::string& code : codes) {
+        const uint64_t key = FilterKey(code);
+        if (FilterHas(FirstBit(key)) && FilterHas(SecondBit(key))) MarkListed(code, candidates);
       }
     }
+    void MarkListed(std::string_view code, Candidates& candidates) const;
   };
 
-  Source& SourceFor(const std::string& item, bool array);
+  Source& SourceFor(const std::string& item);
   void AddCodes(const CodeList& list, Source& source, uint32_t place);
 
   const TriggerGroupList* groups_ = nullptr;

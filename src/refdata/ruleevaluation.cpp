@@ -355,12 +355,16 @@ bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Ru
 }
 
 ListedCodeNeed NeedOfRule(const Rule* rule) {
-  if (rule == nullptr) return ListedCodeNeed{.kind = ListedCodeNeed::Kind::Never};
+  using Kind = ListedCodeNeed::Kind;
+  if (rule == nullptr) return ListedCodeNeed{.kind = Kind::Never};
+  ListedCodeNeed chosen;
   for (const RuleDefinition& definition : rule->definitions) {
     const ListedCodeNeed need = NeedOfDefinition(definition);
-    if (need.kind != ListedCodeNeed::Kind::Unknown) return need;
+    if (need.kind == Kind::Never) return need;
+    if (need.kind != Kind::ListedCode) continue;
+    if (chosen.kind == Kind::Unknown || (need.array && !chosen.array)) chosen = need;
   }
-  return {};
+  return chosen;
 }
 
 }  // namespace hrg

@@ -48,9 +48,12 @@ struct ListedCodeNeed {
   bool alsoOld = false;
 };
 
-// The need of the first definition of `rule` that has one: whichever of the
-// rule's definitions fails, the rule fails, so any one of them may speak for
-// it. Derived from the same tests EvaluateRule makes, whatever the record.
+// What `rule` needs: whichever of its definitions fails, the rule fails, so
+// any one of them may speak for it. Never when one of them never holds;
+// otherwise the need of its first definition on an array item, else of its
+// first on a single text (a search passes over array rules for the most:
+// each costs a scan of the array), else Unknown. Derived from the same tests
+// EvaluateRule makes, whatever the record.
 ListedCodeNeed NeedOfRule(const Rule* rule);
 
 }  // namespace hrg

@@ -794,9 +794,10 @@ TEST(EvaluateRuleTest, RuleHoldsWhenEveryDefinitionHolds) {
   EXPECT_FALSE(EvaluateRule(qualifiers, record, nullptr, false));
 }
 
-// Any failing definition fails the rule, so the first one with a need speaks
-// for the rule; a rule of "True" definitions alone needs nothing.
-TEST(EvaluateRuleTest, NeedOfRuleComesFromItsFirstDefinitionWithANeed) {
+// Any failing definition fails the rule, so any one with a need may speak for
+// the rule: one that never holds, else the first on an array, else the first
+// on a text. A rule of "True" definitions alone needs nothing.
+TEST(EvaluateRuleTest, NeedOfRulePrefersNeverThenArrays) {
   ReferenceData data;
   BuildLists(data);
   testing::RefDataBuilder(data)
@@ -805,15 +806,21 @@ TEST(EvaluateRuleTest, NeedOfRuleComesFromItsFirstDefinitionWithANeed) {
       .rule("TrueThenSex", kIn, "Procedure", 1, 9, 0, "Members")
       .rule("SexThenDgvp", kIn, "SEX", 1, 1, 0, "Sex")
       .rule("SexThenDgvp", RuleType::DGVPInList, "Procedure", 1, 9, 0, "Members")
+      .rule("SexOnly", RuleType::True)
+      .rule("SexOnly", kIn, "SEX", 1, 1, 0, "Sex")
       .rule("ZeroSum", RuleType::SumListValues, "Procedure", 1, 9, 0, "Values")
       .rule("NoList", kIn, "SEX", 1, 1, 0, "")
       .trueRule("OnlyTrue");
   using Kind = ListedCodeNeed::Kind;
-  const ListedCodeNeed sex = NeedOfRule(FindTextPtr(data.rules, "TrueThenSex"));
+  const ListedCodeNeed procedure = NeedOfRule(FindTextPtr(data.rules, "TrueThenSex"));
+  ASSERT_EQ(procedure.kind, Kind::ListedCode);
+  EXPECT_EQ(procedure.definition->dataItem, "Procedure");
+  EXPECT_TRUE(procedure.array);
+  const ListedCodeNeed sex = NeedOfRule(FindTextPtr(data.rules, "SexOnly"));
   ASSERT_EQ(sex.kind, Kind::ListedCode);
   EXPECT_EQ(sex.definition->dataItem, "SEX");
   EXPECT_FALSE(sex.array);
-  EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "SexThenDgvp")).kind, Kind::ListedCode);
+  EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "SexThenDgvp")).kind, Kind::Never);
   EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "ZeroSum")).kind, Kind::Unknown);
   EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "NoList")).kind, Kind::Never);
   EXPECT_EQ(NeedOfRule(FindTextPtr(data.rules, "OnlyTrue")).kind, Kind::Unknown);

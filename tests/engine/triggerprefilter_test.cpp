@@ -111,21 +111,21 @@ TEST_F(TriggerPrefilterTest, FindsWhatTheFullSearchFinds) {
 
 TEST_F(TriggerPrefilterTest, ShortOrOtherListsAreSearchedInFull) {
   const TriggerGroupList groups = LongList();
-  const TriggerGroupList other = {{rule("True"), {{"O1", "", rule("Sex")}}}};
+  const TriggerGroupList other = {{rule("True"), {{"O1", "", rule("Proc")}}}};
   TriggerPrefilter shortList;
-  shortList.Build(groups);  // fewer rules than the default least number
-  EXPECT_FALSE(shortList.builtFor(groups));
+  shortList.Build(other);  // fewer rules than the default least number
+  EXPECT_FALSE(shortList.builtFor(other));
   TriggerPrefilter prefilter;
   prefilter.Build(groups, 0);
   EXPECT_FALSE(prefilter.builtFor(other));
 
   DataRecord record;
-  record.item("SEX") = "1";
-  TriggerMatch match;
-  ASSERT_TRUE(FindTrigger(shortList, qualifiers, record, groups, match, false));
-  EXPECT_EQ(match.entry->hrg, "G1");
-  ASSERT_TRUE(FindTrigger(prefilter, qualifiers, record, other, match, false));
-  EXPECT_EQ(match.entry->hrg, "O1");
+  record.arrayItem("Procedure") = {"P1"};
+  for (const TriggerPrefilter* used : {&shortList, &prefilter}) {
+    TriggerMatch match;
+    ASSERT_TRUE(FindTrigger(*used, qualifiers, record, other, match, false));
+    EXPECT_EQ(match.entry->hrg, "O1");
+  }
 }
 
 }  // namespace

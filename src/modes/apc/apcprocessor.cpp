@@ -234,6 +234,8 @@ bool APCProcessor::Process(Spell& spell) const {
     // are asked for now.
     if (i + 1 < spell.episodes.size()) {
       codePrefetcher_.PrefetchCombinationRules(spell.episodes[i + 1]);
+    } else if (i > 0) {
+      codePrefetcher_.PrefetchSpellRanks(spell);
     }
     Episode& episode = spell.episodes[i];
     GroupEpisode(episode);

@@ -29,8 +29,10 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
                           IndexLines procedureSet) {
   Reset();
   AddTable(diagnosisTables_, data.findValidationList(apc::kValidationDiagnoses));
-  AddTable(diagnosisTables_, data.findCodeList(apc::kListDiagHier));
   AddTable(diagnosisTables_, data.findCodeList(apc::kListPnco));
+  // The spell step ranks each episode by its first diagnosis alone.
+  diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
+  AddTable(primaryDiagnosisTables_, diagnosisHierarchy_);
   AddTable(primaryDiagnosisTables_, data.findTriggerKind(kCoreSetting, kDiagnosisKind));
   AddTable(primaryDiagnosisTables_, data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd));
   AddTable(primaryDiagnosisTables_, data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd));
@@ -47,6 +49,7 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
 
 void CodePrefetcher::Reset() {
   combinations_ = nullptr;
+  diagnosisHierarchy_ = nullptr;
   diagnosisTables_.clear();
   primaryDiagnosisTables_.clear();
   procedureTables_.clear();
@@ -68,6 +71,17 @@ void CodePrefetcher::PrefetchCombinationRules(const Episode& episode) const {
     const CombinationEntryList* entries = FindTextPtr(*combinations_, code);
     if (entries == nullptr) continue;
     for (const CombinationEntry& entry : *entries) PrefetchRule(entry.rule);
+  }
+}
+
+void CodePrefetcher::PrefetchSpellRanks(const Spell& spell) const {
+  if (diagnosisHierarchy_ == nullptr) return;
+  for (const Episode& episode : spell.episodes) {
+    const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+    if (diagnoses == nullptr || diagnoses->empty()) continue;
+    if (const int32_t* rank = FindCode(*diagnosisHierarchy_, diagnoses->front())) {
+      __builtin_prefetch(rank);
+    }
   }
 }
 

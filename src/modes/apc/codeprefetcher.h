@@ -30,12 +30,17 @@ class CodePrefetcher {
   // the rules they lead to; called an episode ahead, when the index lines
   // Prefetch asked for have arrived.
   void PrefetchCombinationRules(const Episode& episode) const;
+  // Starts loading the entries that rank the episodes for the spell step (an
+  // entry lies where its index line leads, so this waits for those lines);
+  // called while the last episode is grouped.
+  void PrefetchSpellRanks(const Spell& spell) const;
 
  private:
   std::vector<IndexLines> diagnosisTables_;         // searched with every diagnosis
   std::vector<IndexLines> primaryDiagnosisTables_;  // searched with the first diagnosis
   std::vector<IndexLines> procedureTables_;         // searched with every procedure
   const CombinationTable* combinations_ = nullptr;
+  const CodeList* diagnosisHierarchy_ = nullptr;
 };
 
 }  // namespace hrg

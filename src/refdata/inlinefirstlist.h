@@ -18,7 +18,9 @@ namespace hrg {
 // needs no second, dependent load of a separate array.
 //
 // Elements do not move once the list stops growing; adding one may move the
-// others but the first, as adding to a std::vector does.
+// others but the first, as adding to a std::vector does. The count comes
+// first, so that a search reads it in the same line as the start of the
+// first element.
 template <typename T>
 class InlineFirstList {
  public:
@@ -64,8 +66,8 @@ class InlineFirstList {
   // A list moved from is empty: its count must not outlive the elements that
   // went with the move.
   InlineFirstList(InlineFirstList&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
-      : first_(std::move(other.first_)),
-        size_(std::exchange(other.size_, 0)),
+      : size_(std::exchange(other.size_, 0)),
+        first_(std::move(other.first_)),
         rest_(std::move(other.rest_)) {
     other.rest_.clear();
   }
@@ -108,8 +110,8 @@ class InlineFirstList {
   const_iterator end() const { return const_iterator(this, size_); }
 
  private:
-  T first_{};  // meaningful when size_ > 0
   size_t size_ = 0;
+  T first_{};  // meaningful when size_ > 0
   std::vector<T> rest_;
 };
 

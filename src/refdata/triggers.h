@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "refdata/codelists.h"
@@ -9,10 +10,16 @@
 
 namespace hrg {
 
+// The rule comes first: a search reads it for every entry, the texts only of
+// the entry that matches.
 struct TriggerEntry {
+  TriggerEntry() = default;
+  TriggerEntry(std::string hrg, std::string hrgError, const Rule* rule)
+      : rule(rule), hrg(std::move(hrg)), hrgError(std::move(hrgError)) {}
+
+  const Rule* rule = nullptr;
   std::string hrg;
   std::string hrgError;
-  const Rule* rule = nullptr;
 };
 
 // Consecutive trigger rows of one (setting, kind, value) that share a gate rule.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "plugin/json.h"
+#include "plugin/plainjsonscanner.h"
 #include "plugin/protocolnames.h"
 
 namespace hrg {
@@ -260,12 +261,14 @@ class SpellReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Spell
 };
 
 // The copy of the request that is parsed in place: on the stack for the
-// usual sizes.
+// usual sizes. Zeroed bytes follow it for the plain scanner's word reads.
 class RequestCopy {
  public:
   explicit RequestCopy(const char* text) : size_(std::strlen(text) + 1) {
-    if (size_ > inline_.size()) heap_ = std::make_unique<char[]>(size_);
+    const size_t room = size_ + PlainJsonScanner::kPadding;
+    if (room > inline_.size()) heap_ = std::make_unique<char[]>(room);
     refill(text);
+    std::memset(data() + size_, 0, PlainJsonScanner::kPadding);
     escapes_ = std::memchr(text, '\\', size_) != nullptr;
   }
   char* data() { return heap_ ? heap_.get() : inline_.data(); }
@@ -299,9 +302,21 @@ void Reset(Spell& spell) {
 // nesting. Real requests nest five levels deep; a text that nests deeper than
 // the limit is read again from the start by the iterative parser, which
 // accepts exactly the same texts with a flat call stack.
+//
+// Before either, a text without a backslash is tried with the plain scanner,
+// which reads the usual requests for less; a text it gives up on is read
+// again from the start by RapidJSON.
 std::optional<RequestHeader> ReadRequest(const char* text, Spell& spell) {
   constexpr size_t kRecursiveNestingLimit = 64;
   RequestCopy copy(text);
+  if (!copy.escapes()) {
+    SpellReader handler(spell, kRecursiveNestingLimit, false);
+    if (PlainJsonScanner::Scan(copy.data(), handler) == PlainJsonScanner::Result::Read) {
+      if (!handler.complete()) return std::nullopt;
+      return std::move(handler.header());
+    }
+    Reset(spell);
+  }
   {
     SpellReader handler(spell, kRecursiveNestingLimit, copy.escapes());
     const bool parsed =

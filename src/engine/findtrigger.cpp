@@ -7,11 +7,12 @@
 namespace hrg {
 
 // A rule and its first definition span several cache lines (the list's
-// filter lies past the first).
+// filter lies past the first). Asked for with the lowest temporal hint, as
+// index lines are (IndexLines::prefetch).
 void PrefetchRule(const Rule* rule) {
   if (rule == nullptr) return;
   const char* bytes = reinterpret_cast<const char*>(rule);
-  for (size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(bytes + line);
+  for (size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(bytes + line, 0, 1);
 }
 
 void PrefetchTriggerRules(const TriggerGroupList& groups) {

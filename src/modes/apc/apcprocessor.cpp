@@ -226,9 +226,13 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
 }
 
 bool APCProcessor::Process(Spell& spell) const {
-  codePrefetcher_.Prefetch(spell);
+  // The index lines of each episode's codes are asked for two episodes ahead.
+  for (size_t i = 0; i < spell.episodes.size() && i < 2; ++i) {
+    codePrefetcher_.Prefetch(spell.episodes[i]);
+  }
   bool allEpisodesOk = true;
   for (size_t i = 0; i < spell.episodes.size(); ++i) {
+    if (i + 2 < spell.episodes.size()) codePrefetcher_.Prefetch(spell.episodes[i + 2]);
     // The combinations come right after an episode's validation, too soon
     // for their rules to arrive if asked for then: those of the next episode
     // are asked for now.

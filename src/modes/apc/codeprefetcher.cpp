@@ -55,13 +55,11 @@ void CodePrefetcher::Reset() {
   procedureTables_.clear();
 }
 
-void CodePrefetcher::Prefetch(const Spell& spell) const {
-  for (const Episode& episode : spell.episodes) {
-    const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
-    PrefetchCodes(diagnoses, 1, primaryDiagnosisTables_);
-    PrefetchCodes(diagnoses, SIZE_MAX, diagnosisTables_);
-    PrefetchCodes(episode.findArrayItem(kProcedureItem), SIZE_MAX, procedureTables_);
-  }
+void CodePrefetcher::Prefetch(const Episode& episode) const {
+  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+  PrefetchCodes(diagnoses, 1, primaryDiagnosisTables_);
+  PrefetchCodes(diagnoses, SIZE_MAX, diagnosisTables_);
+  PrefetchCodes(episode.findArrayItem(kProcedureItem), SIZE_MAX, procedureTables_);
 }
 
 void CodePrefetcher::PrefetchCombinationRules(const Episode& episode) const {

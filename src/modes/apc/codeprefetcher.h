@@ -8,15 +8,19 @@
 
 namespace hrg {
 
-// Starts loading, when a spell arrives, the index line of every large table
-// where a grouping step will search one of its codes: the validation lists,
-// the hierarchies, the combinations, the qualifier lists, the trigger values.
-// The tables are far larger than the cache and each step searches its codes
-// one after the other, so each search would otherwise wait for its line in
-// turn; issued together, the loads overlap. It changes no result: a table
-// that is missing is simply not prefetched (Init of the grouping steps
-// reports missing tables), and a code not found (or sent in lower case, which
-// the steps upper-case later) loads a line that goes unused.
+// Starts loading, ahead of an episode's grouping, the index line of every
+// large table where a grouping step will search one of its codes: the
+// validation lists, the hierarchies, the combinations, the qualifier lists,
+// the trigger values. The tables are far larger than the cache and each step
+// searches its codes one after the other, so each search would otherwise wait
+// for its line in turn; issued together, the loads overlap. They are asked
+// for two episodes ahead rather than for a whole spell at once: a core keeps
+// only a few dozen loads in flight, and a spell's hundred and more asked for
+// at its start gained less than an episode's at a time.
+// It changes no result: a table that is missing is simply not prefetched
+// (Init of the grouping steps reports missing tables), and a code not found
+// (or sent in lower case, which the steps upper-case later) loads a line that
+// goes unused.
 class CodePrefetcher {
  public:
   // Binds the tables of `data`, the qualifier lists and `procedureSet` (a
@@ -25,7 +29,8 @@ class CodePrefetcher {
   void Init(const ReferenceData& data, const QualifierLists& qualifiers, IndexLines procedureSet);
   void Reset();
 
-  void Prefetch(const Spell& spell) const;
+  // The index lines of the episode's codes.
+  void Prefetch(const Episode& episode) const;
   // Looks the episode's procedures up in the combinations and starts loading
   // the rules they lead to; called an episode ahead, when the index lines
   // Prefetch asked for have arrived.

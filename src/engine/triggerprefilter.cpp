@@ -77,7 +77,7 @@ void TriggerPrefilter::AddCodes(const CodeList& list, Source& source, uint32_t p
 }
 
 void TriggerPrefilter::Source::MarkListed(std::string_view code, Candidates& candidates) const {
-  if (const std::vector<uint32_t>* held = FindTextPtr(places, code)) {
+  if (const InlineFirstList<uint32_t>* held = FindTextPtr(places, code)) {
     for (uint32_t place : *held) candidates.set(place);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
+#include "refdata/inlinefirstlist.h"
 #include "refdata/triggers.h"
 
 namespace hrg {
@@ -62,7 +63,8 @@ class TriggerPrefilter {
   // one bit in eight set, turns nearly all of them away before the search.
   struct Source {
     std::string item;  // an array item
-    TextMap<std::vector<uint32_t>> places;
+    // Most codes are in one rule's list: its place is held in the entry.
+    TextMap<InlineFirstList<uint32_t>> places;
     std::vector<uint64_t> filter;
     unsigned filterShift = 64;
 

@@ -237,6 +237,7 @@ bool APCProcessor::Process(Spell& spell) const {
     // for their rules to arrive if asked for then: those of the next episode
     // are asked for now.
     if (i + 1 < spell.episodes.size()) {
+      codePrefetcher_.PrefetchEntries(spell.episodes[i + 1]);
       codePrefetcher_.PrefetchCombinationRules(spell.episodes[i + 1]);
     } else if (i > 0) {
       codePrefetcher_.PrefetchSpellRanks(spell);

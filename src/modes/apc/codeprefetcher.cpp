@@ -33,21 +33,34 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   // The spell step ranks each episode by its first diagnosis alone.
   diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
   AddTable(primaryDiagnosisTables_, diagnosisHierarchy_);
-  AddTable(primaryDiagnosisTables_, data.findTriggerKind(kCoreSetting, kDiagnosisKind));
-  AddTable(primaryDiagnosisTables_, data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd));
-  AddTable(primaryDiagnosisTables_, data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd));
+  for (const TriggerValueMap* values :
+       {data.findTriggerKind(kCoreSetting, kDiagnosisKind),
+        data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd),
+        data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd)}) {
+    AddTable(primaryDiagnosisTables_, values);
+    if (values != nullptr) primaryDiagnosisValues_.push_back(values);
+  }
   AddTable(procedureTables_, data.findValidationList(apc::kValidationProcedures));
   AddTable(procedureTables_, &data.combinations);
   combinations_ = &data.combinations;
   for (const CodeList* list : qualifiers.lists) AddTable(procedureTables_, list);
   procedureTables_.push_back(procedureSet);
-  AddTable(procedureTables_, data.findCodeList(kProcedureHierarchyList));
-  AddTable(procedureTables_, data.findCodeList(apc::kListTraumaRanks));
-  AddTable(procedureTables_, data.findTriggerKind(kCoreSetting, kProcedureKind));
-  AddTable(procedureTables_, data.findTriggerKind(apc::kSettingTrauma, kProcedureKind));
+  for (const CodeList* ranks :
+       {data.findCodeList(kProcedureHierarchyList), data.findCodeList(apc::kListTraumaRanks)}) {
+    AddTable(procedureTables_, ranks);
+    if (ranks != nullptr) procedureRanks_.push_back(ranks);
+  }
+  for (const TriggerValueMap* values : {data.findTriggerKind(kCoreSetting, kProcedureKind),
+                                        data.findTriggerKind(apc::kSettingTrauma, kProcedureKind)}) {
+    AddTable(procedureTables_, values);
+    if (values != nullptr) procedureValues_.push_back(values);
+  }
 }
 
 void CodePrefetcher::Reset() {
+  primaryDiagnosisValues_.clear();
+  procedureValues_.clear();
+  procedureRanks_.clear();
   combinations_ = nullptr;
   diagnosisHierarchy_ = nullptr;
   diagnosisTables_.clear();
@@ -80,6 +93,32 @@ void CodePrefetcher::PrefetchSpellRanks(const Spell& spell) const {
     if (const int32_t* rank = FindCode(*diagnosisHierarchy_, diagnoses->front())) {
       __builtin_prefetch(rank);
     }
+  }
+}
+
+void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
+  // A trigger value's count, first gate and first entry's rule share the
+  // first lines of its entry.
+  auto prefetchValue = [](const TriggerValueMap& values, std::string_view code) {
+    if (const TriggerGroupList* groups = FindTextPtr(values, code)) {
+      const char* bytes = reinterpret_cast<const char*>(groups);
+      __builtin_prefetch(bytes, 0, 1);
+      __builtin_prefetch(bytes + 64, 0, 1);
+    }
+  };
+  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+  if (diagnoses != nullptr && !diagnoses->empty()) {
+    for (const TriggerValueMap* values : primaryDiagnosisValues_) {
+      prefetchValue(*values, diagnoses->front());
+    }
+  }
+  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  if (procedures == nullptr) return;
+  for (const std::string& code : *procedures) {
+    for (const CodeList* ranks : procedureRanks_) {
+      if (const int32_t* rank = FindCode(*ranks, code)) __builtin_prefetch(rank, 0, 1);
+    }
+    for (const TriggerValueMap* values : procedureValues_) prefetchValue(*values, code);
   }
 }
 

@@ -35,6 +35,11 @@ class CodePrefetcher {
   // the rules they lead to; called an episode ahead, when the index lines
   // Prefetch asked for have arrived.
   void PrefetchCombinationRules(const Episode& episode) const;
+  // Starts loading the entries of the episode's codes in the trigger values
+  // and the procedure ranks (an entry lies where its index line leads, so this
+  // waits for those lines); called an episode ahead, when Prefetch's lines
+  // have arrived.
+  void PrefetchEntries(const Episode& episode) const;
   // Starts loading the entries that rank the episodes for the spell step (an
   // entry lies where its index line leads, so this waits for those lines);
   // called while the last episode is grouped.
@@ -44,6 +49,9 @@ class CodePrefetcher {
   std::vector<IndexLines> diagnosisTables_;         // searched with every diagnosis
   std::vector<IndexLines> primaryDiagnosisTables_;  // searched with the first diagnosis
   std::vector<IndexLines> procedureTables_;         // searched with every procedure
+  std::vector<const TriggerValueMap*> primaryDiagnosisValues_;
+  std::vector<const TriggerValueMap*> procedureValues_;
+  std::vector<const CodeList*> procedureRanks_;
   const CombinationTable* combinations_ = nullptr;
   const CodeList* diagnosisHierarchy_ = nullptr;
 };

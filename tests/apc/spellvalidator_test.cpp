@@ -43,6 +43,17 @@ class SpellValidatorTest : public ::testing::Test {
   SpellValidator validator;
 };
 
+// `count` episodes with identifiers 1, 2, ..., the last one repeating
+// `repeated` when it is not empty.
+std::vector<std::vector<std::string>> LongSpell(int count, const std::string& repeated = {}) {
+  std::vector<std::vector<std::string>> episodes;
+  for (int i = 1; i <= count; ++i) {
+    const std::string id = i == count && !repeated.empty() ? repeated : std::to_string(i);
+    episodes.push_back({"1", "1", "40", "3", id});
+  }
+  return episodes;
+}
+
 TEST_F(SpellValidatorTest, EachPairCheckReportsOncePerSpell) {
   const PairCase cases[] = {
       {"consistent", {{"1", "1", "40", "3", "1"}, {"1", "1", "40", "3", "2"}}, true, {}},
@@ -81,6 +92,11 @@ TEST_F(SpellValidatorTest, EachPairCheckReportsOncePerSpell) {
        {{"1", "1", "40", "3", "1"}, {"1", "1", "40", "3", "1"}, {"1", "1", "40", "3", "1"}},
        false,
        {"Id:6"}},
+      // Past sixteen identifiers the search changes its form, not its answer.
+      {"forty distinct identifiers", LongSpell(40), true, {}},
+      {"last of forty repeats an early one", LongSpell(40, "3"), false, {"Id:6"}},
+      {"last of forty repeats a late one", LongSpell(40, "38"), false, {"Id:6"}},
+      {"last of ten repeats one", LongSpell(10, "9"), false, {"Id:6"}},
       {"episode without Id is neither compared nor added",
        {{"1", "1", "40", "3", "1"}, {"1", "1", "40", "3", "-"}, {"1", "1", "40", "3", "1"}},
        true,

@@ -130,6 +130,16 @@ bool JoinEpisodeProcedures(Spell& spell) {
   spell.procedureEpisodes.clear();
   StringList& procedures = spell.arrayItem(kItemProcedure);
   StringList& oldProcedures = spell.arrayItem(kItemProcedureOld);
+  // Room for every code and separator, so that the lists are not regrown.
+  size_t room = spell.episodes.size();
+  size_t oldRoom = 0;
+  for (const Episode& episode : spell.episodes) {
+    if (const StringList* codes = episode.findArrayItem(kItemProcedure)) room += codes->size();
+    if (const StringList* old = episode.findArrayItem(kItemProcedureOld)) oldRoom += old->size();
+  }
+  procedures.reserve(room);
+  spell.procedureEpisodes.reserve(room);
+  oldProcedures.reserve(oldRoom);
   bool allSucceeded = true;
   for (size_t i = 0; i < spell.episodes.size(); ++i) {
     Episode& episode = spell.episodes[i];

@@ -12,7 +12,6 @@ namespace {
 
 // Procedure ranks from this value on decide dominance by themselves.
 constexpr int32_t kDominantProcedureRank = 3;
-constexpr size_t kDiagnosisRoom = 30;
 
 // Copies an item that the source has; an absent source item leaves the target
 // as it is rather than inventing an empty value ("NEOCARE" may be absent).
@@ -47,7 +46,12 @@ void SpellAggregator::Apply(Spell& spell) const {
     return;
   }
   spell.arrayItem(kItemProcedure);
-  spell.arrayItem(kItemDiagnosis).reserve(kDiagnosisRoom);
+  size_t diagnosisRoom = 0;
+  for (const Episode& episode : spell.episodes) {
+    const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
+    diagnosisRoom += diagnoses && !diagnoses->empty() ? diagnoses->size() : 1;
+  }
+  spell.arrayItem(kItemDiagnosis).reserve(diagnosisRoom);
   spell.arrayItem(kItemUnbundledHrg);
 
   Dominance dominance = ProcedureDominance(spell, *procedureHierarchy_);

@@ -1,6 +1,7 @@
 #include "modes/apc/spellvalidator.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
@@ -13,9 +14,30 @@ namespace {
 
 constexpr int64_t kDaysPerYear = 365;
 
+// The episode identifiers met so far: a list searched in turn while spells
+// are short, a hash set once they are long.
+class IdentifierSet {
+ public:
+  // False when the identifier was met before.
+  bool insert(std::string_view id) {
+    if (!many_.empty()) return many_.insert(id).second;
+    if (std::find(few_.begin(), few_.end(), id) != few_.end()) return false;
+    few_.push_back(id);
+    if (few_.size() > kFew) many_.insert(few_.begin(), few_.end());
+    return true;
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  boost::container::small_vector<std::string_view, kFew + 1> few_;
+  std::unordered_set<std::string_view> many_;
+};
+
 // Bookkeeping of one validation: each kind of error is reported once per spell.
+// Identifiers are held as views of the episodes' items, which validation
+// leaves as they are.
 struct PairChecks {
-  std::unordered_set<std::string> identifiersSeen;
+  IdentifierSet identifiersSeen;
   std::vector<std::string_view> inconsistentReported;
   bool fallsReported = false;
   bool risesReported = false;
@@ -91,7 +113,7 @@ bool SpellValidator::CheckEpisodePairs(Spell& spell, bool& ageMissing) const {
     const std::string* idA = a.findItem(apc::kId);
     const std::string* idB = b.findItem(apc::kId);
     if (!idA || !idB) continue;
-    if (!checks.identifiersSeen.insert(*idB).second) {
+    if (!checks.identifiersSeen.insert(*idB)) {
       result = false;
       if (!checks.duplicateReported) {
         checks.duplicateReported = true;

@@ -31,13 +31,14 @@ bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  EvaluationObserver* observer) {
   PrefetchTriggerRules(groups);
   if (observer) observer->OnTriggerSearch(groups);
+  RecordReads reads(record);
   for (size_t index = 0; index < groups.size(); ++index) {
     const TriggerGroup& group = groups[index];
-    const bool gateHolds = EvaluateRule(qualifiers, record, group.gate, excludeDgvp, observer);
+    const bool gateHolds = EvaluateRule(qualifiers, reads, group.gate, excludeDgvp, observer);
     if (observer) observer->OnGate(group, index, gateHolds);
     if (!gateHolds) continue;
     for (const TriggerEntry& entry : group.entries) {
-      const bool entryHolds = EvaluateRule(qualifiers, record, entry.rule, excludeDgvp, observer);
+      const bool entryHolds = EvaluateRule(qualifiers, reads, entry.rule, excludeDgvp, observer);
       if (observer) observer->OnEntry(group, entry, entryHolds);
       if (!entryHolds) continue;
       match = TriggerMatch{&group, &entry};
@@ -57,17 +58,18 @@ bool FindTrigger(const TriggerPrefilter& prefilter, const QualifierLists& qualif
     return FindTrigger(qualifiers, record, groups, match, excludeDgvp);
   }
   const TriggerPrefilter::Candidates candidates = prefilter.Collect(record);
+  RecordReads reads(record);
   size_t place = 0;
   for (const TriggerGroup& group : groups) {
     const size_t gatePlace = place;
     place += 1 + group.entries.size();
     if (!candidates.test(gatePlace)) continue;
-    if (!EvaluateRule(qualifiers, record, group.gate, excludeDgvp)) continue;
+    if (!EvaluateRule(qualifiers, reads, group.gate, excludeDgvp)) continue;
     size_t entryPlace = gatePlace;
     for (const TriggerEntry& entry : group.entries) {
       ++entryPlace;
       if (!candidates.test(entryPlace)) continue;
-      if (!EvaluateRule(qualifiers, record, entry.rule, excludeDgvp)) continue;
+      if (!EvaluateRule(qualifiers, reads, entry.rule, excludeDgvp)) continue;
       match = TriggerMatch{&group, &entry};
       return true;
     }

@@ -66,15 +66,16 @@ bool AppliesDgvpExclusion(const RuleDefinition& definition, bool excludeDgvp) {
 }
 
 bool ArrayInList(const RuleDefinition& definition, const StringList& elements,
-                 const DataRecord& record, bool excludeDgvp) {
+                 RecordReads& reads, bool excludeDgvp) {
   if (!AppliesDgvpExclusion(definition, excludeDgvp)) {
     return ScanFindsMember(definition, elements, nullptr);
   }
-  const std::string_view dgvp = record.itemOrEmpty(kDgvp);
+  const std::string_view dgvp = reads.dgvp();
   return ScanFindsMember(definition, elements, &dgvp);
 }
 
-bool DataItemInList(const RuleDefinition& definition, const DataRecord& record, bool excludeDgvp) {
+bool DataItemInList(const RuleDefinition& definition, RecordReads& reads, bool excludeDgvp) {
+  const DataRecord& record = reads.record();
   switch (definition.dataItemKind) {
     case FieldType::String: {
       const std::string* value = record.findItem(definition.dataItem);
@@ -82,7 +83,7 @@ bool DataItemInList(const RuleDefinition& definition, const DataRecord& record, 
     }
     case FieldType::StringArray: {
       const StringList* elements = record.findArrayItem(definition.dataItem);
-      return elements != nullptr && ArrayInList(definition, *elements, record, excludeDgvp);
+      return elements != nullptr && ArrayInList(definition, *elements, reads, excludeDgvp);
     }
     case FieldType::None:
       break;
@@ -147,11 +148,11 @@ bool NestedChainSearch(const RuleDefinition& definition, const StringList& eleme
 }
 
 bool NestedDataItemInList(const RuleDefinition& definition, const QualifierLists& qualifiers,
-                          const DataRecord& record, bool excludeDgvp) {
-  const StringList* elements = record.findArrayItem(definition.dataItem);
+                          RecordReads& reads, bool excludeDgvp) {
+  const StringList* elements = reads.record().findArrayItem(definition.dataItem);
   if (elements == nullptr) return false;
   if (!excludeDgvp) return NestedChainSearch(definition, *elements, qualifiers, nullptr);
-  const std::string_view dgvp = record.itemOrEmpty(kDgvp);
+  const std::string_view dgvp = reads.dgvp();
   return NestedChainSearch(definition, *elements, qualifiers, &dgvp);
 }
 
@@ -189,13 +190,11 @@ bool SumDistinctValues(const RuleDefinition& definition, const DataRecord& recor
 // "GateTriggerPos" must be a decimal number that indexes the array. The items
 // may come from the request or be left over from another search, so anything
 // else (missing, not a number, negative, beyond the array) gives no position.
-std::optional<size_t> GatePosition(const RuleDefinition& definition, const DataRecord& record,
+std::optional<size_t> GatePosition(const RuleDefinition& definition, RecordReads& reads,
                                    const StringList& elements) {
-  const std::string* field = record.findItem(kGateTriggerField);
+  const std::string* field = reads.gateField();
   if (field == nullptr || *field != definition.dataItem) return std::nullopt;
-  const std::string* text = record.findItem(kGateTriggerPos);
-  if (text == nullptr) return std::nullopt;
-  const std::optional<int32_t> position = ParseStrictInt32(*text);
+  const std::optional<int32_t> position = reads.gatePosition();
   if (!position || *position < 0) return std::nullopt;
   if (static_cast<size_t>(*position) >= elements.size()) return std::nullopt;
   return static_cast<size_t>(*position);
@@ -207,10 +206,10 @@ const StringList* GatedArray(const RuleDefinition& definition, const DataRecord&
 }
 
 bool RelDataItemInList(const RuleDefinition& definition, const QualifierLists& qualifiers,
-                       const DataRecord& record) {
-  const StringList* elements = GatedArray(definition, record);
+                       RecordReads& reads) {
+  const StringList* elements = GatedArray(definition, reads.record());
   if (elements == nullptr) return false;
-  const std::optional<size_t> gate = GatePosition(definition, record, *elements);
+  const std::optional<size_t> gate = GatePosition(definition, reads, *elements);
   if (!gate) return false;
   for (size_t i = *gate + 1; i < elements->size(); ++i) {
     const std::string& element = (*elements)[i];
@@ -220,10 +219,10 @@ bool RelDataItemInList(const RuleDefinition& definition, const QualifierLists& q
   return false;
 }
 
-bool NextDataItemInList(const RuleDefinition& definition, const DataRecord& record) {
-  const StringList* elements = GatedArray(definition, record);
+bool NextDataItemInList(const RuleDefinition& definition, RecordReads& reads) {
+  const StringList* elements = GatedArray(definition, reads.record());
   if (elements == nullptr) return false;
-  const std::optional<size_t> gate = GatePosition(definition, record, *elements);
+  const std::optional<size_t> gate = GatePosition(definition, reads, *elements);
   if (!gate) return false;
   const size_t next = *gate + 1;
   return next < elements->size() && InList(definition, (*elements)[next]);
@@ -240,16 +239,15 @@ const StringList* FindOldArray(const std::string& dataItem, const DataRecord& re
   return record.findArrayItem(std::string_view(buffer.data(), dataItem.size() + kOldSuffix.size()));
 }
 
-bool AllDataItemInList(const RuleDefinition& definition, const DataRecord& record,
-                       bool excludeDgvp) {
+bool AllDataItemInList(const RuleDefinition& definition, RecordReads& reads, bool excludeDgvp) {
   if (definition.dataItemKind != FieldType::StringArray) {
-    return DataItemInList(definition, record, excludeDgvp);
+    return DataItemInList(definition, reads, excludeDgvp);
   }
-  const StringList* elements = record.findArrayItem(definition.dataItem);
+  const StringList* elements = reads.record().findArrayItem(definition.dataItem);
   if (elements == nullptr) return false;
-  if (ArrayInList(definition, *elements, record, excludeDgvp)) return true;
-  const StringList* old = FindOldArray(definition.dataItem, record);
-  return old != nullptr && ArrayInList(definition, *old, record, excludeDgvp);
+  if (ArrayInList(definition, *elements, reads, excludeDgvp)) return true;
+  const StringList* old = FindOldArray(definition.dataItem, reads.record());
+  return old != nullptr && ArrayInList(definition, *old, reads, excludeDgvp);
 }
 
 bool ReadsList(RuleType type) {
@@ -258,15 +256,16 @@ bool ReadsList(RuleType type) {
 }
 
 bool EvaluateDefinition(const RuleDefinition& definition, const QualifierLists& qualifiers,
-                        const DataRecord& record, bool excludeDgvp) {
+                        RecordReads& reads, bool excludeDgvp) {
+  const DataRecord& record = reads.record();
   // A definition of a type that reads a list but was given none cannot find
   // anything, so it fails rather than letting the rule hold on nothing.
   if (ReadsList(definition.type) && definition.list == nullptr) return false;
   switch (definition.type) {
     case RuleType::DataItemInList:
-      return DataItemInList(definition, record, excludeDgvp);
+      return DataItemInList(definition, reads, excludeDgvp);
     case RuleType::NestedDataItemInList:
-      return NestedDataItemInList(definition, qualifiers, record, excludeDgvp);
+      return NestedDataItemInList(definition, qualifiers, reads, excludeDgvp);
     case RuleType::True:
       return true;
     case RuleType::SumListValues:
@@ -274,11 +273,11 @@ bool EvaluateDefinition(const RuleDefinition& definition, const QualifierLists& 
     case RuleType::SumDistinctValues:
       return SumDistinctValues(definition, record);
     case RuleType::RelDataItemInList:
-      return RelDataItemInList(definition, qualifiers, record);
+      return RelDataItemInList(definition, qualifiers, reads);
     case RuleType::AllDataItemInList:
-      return AllDataItemInList(definition, record, excludeDgvp);
+      return AllDataItemInList(definition, reads, excludeDgvp);
     case RuleType::NextDataItemInList:
-      return NextDataItemInList(definition, record);
+      return NextDataItemInList(definition, reads);
     case RuleType::DGVPInList:
     case RuleType::NestedDGVPInList:
       // These types are accepted by the rule file but carry no defined test
@@ -335,7 +334,30 @@ ListedCodeNeed NeedOfDefinition(const RuleDefinition& definition) {
 
 // Items are only looked up, never created: an item that evaluation created
 // would appear in the response although no grouping step set it.
+std::string_view RecordReads::dgvp() {
+  if (!dgvpRead_) {
+    dgvp_ = record_.itemOrEmpty(kDgvp);
+    dgvpRead_ = true;
+  }
+  return dgvp_;
+}
+
+void RecordReads::ReadGate() {
+  gateRead_ = true;
+  gateField_ = record_.findItem(kGateTriggerField);
+  if (gateField_ == nullptr) return;
+  if (const std::string* text = record_.findItem(kGateTriggerPos)) {
+    gatePosition_ = ParseStrictInt32(*text);
+  }
+}
+
 bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule* rule,
+                  bool excludeDgvp, EvaluationObserver* observer) {
+  RecordReads reads(record);
+  return EvaluateRule(qualifiers, reads, rule, excludeDgvp, observer);
+}
+
+bool EvaluateRule(const QualifierLists& qualifiers, RecordReads& reads, const Rule* rule,
                   bool excludeDgvp, EvaluationObserver* observer) {
   if (rule == nullptr) {
     if (observer) observer->OnRule(nullptr, false);
@@ -343,7 +365,7 @@ bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Ru
   }
   bool result = true;
   for (const RuleDefinition& definition : rule->definitions) {
-    const bool holds = EvaluateDefinition(definition, qualifiers, record, excludeDgvp);
+    const bool holds = EvaluateDefinition(definition, qualifiers, reads, excludeDgvp);
     if (observer) observer->OnDefinition(*rule, definition, holds);
     if (!holds) {
       result = false;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/rules.h"
@@ -29,6 +34,44 @@ inline constexpr const char* kOldItemSuffix = "Old";
 // the code lists and the qualifier lists; reading an item may create it empty.
 // `observer`, when set, is told of every definition and rule decided.
 bool EvaluateRule(const QualifierLists& qualifiers, DataRecord& record, const Rule* rule,
+                  bool excludeDgvp, EvaluationObserver* observer = nullptr);
+
+// What rule evaluation reads of a record besides each definition's own item:
+// "DGVP" and the gate items. A trigger search evaluates many rules on a
+// record it does not change, so it reads these once for all of them, each
+// when first needed. Valid while the record is neither changed nor
+// destroyed.
+class RecordReads {
+ public:
+  explicit RecordReads(const DataRecord& record) : record_(record) {}
+  const DataRecord& record() const { return record_; }
+  // "DGVP", empty when absent.
+  std::string_view dgvp();
+  // "GateTriggerField", null when absent.
+  const std::string* gateField() {
+    if (!gateRead_) ReadGate();
+    return gateField_;
+  }
+  // "GateTriggerPos" read as a strict decimal; none when it is absent or not
+  // one, or when "GateTriggerField" is absent.
+  std::optional<int32_t> gatePosition() {
+    if (!gateRead_) ReadGate();
+    return gatePosition_;
+  }
+
+ private:
+  void ReadGate();
+
+  const DataRecord& record_;
+  bool dgvpRead_ = false;
+  std::string_view dgvp_;
+  bool gateRead_ = false;
+  const std::string* gateField_ = nullptr;
+  std::optional<int32_t> gatePosition_;
+};
+
+// EvaluateRule with the reads of a search.
+bool EvaluateRule(const QualifierLists& qualifiers, RecordReads& reads, const Rule* rule,
                   bool excludeDgvp, EvaluationObserver* observer = nullptr);
 
 // What a rule needs of any record before it can hold, for searches that rule

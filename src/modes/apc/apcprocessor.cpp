@@ -236,18 +236,12 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
 }
 
 bool APCProcessor::Process(Spell& spell) const {
-  // The index lines of each episode's codes are asked for two episodes ahead.
-  for (size_t i = 0; i < spell.episodes.size() && i < 2; ++i) {
-    codePrefetcher_.Prefetch(spell.episodes[i]);
-  }
   bool allEpisodesOk = true;
   for (size_t i = 0; i < spell.episodes.size(); ++i) {
-    if (i + 2 < spell.episodes.size()) codePrefetcher_.Prefetch(spell.episodes[i + 2]);
     // The combinations come right after an episode's validation, too soon
     // for their rules to arrive if asked for then: those of the next episode
     // are asked for now.
     if (i + 1 < spell.episodes.size()) {
-      codePrefetcher_.PrefetchEntries(spell.episodes[i + 1]);
       codePrefetcher_.PrefetchCombinationRules(spell.episodes[i + 1]);
     } else if (i > 0) {
       codePrefetcher_.PrefetchSpellRanks(spell);
@@ -296,7 +290,11 @@ void APCProcessor::SelectHrg(DataRecord& record) {
 }
 
 void APCProcessor::GroupEpisode(Episode& episode) const {
+  // The index lines of the episode's codes, then (once they have arrived,
+  // after validation) the entries they lead to.
+  codePrefetcher_.Prefetch(episode);
   const bool prepared = PrepareEpisode(episode);
+  codePrefetcher_.PrefetchEntries(episode);
   // The diagnosis HRG is the last step to search the tables; starting on its
   // rules now lets them arrive while the steps before it run.
   diagnosisDeriver_.Prefetch(episode);

@@ -8,19 +8,19 @@
 
 namespace hrg {
 
-// Starts loading, ahead of an episode's grouping, the index line of every
+// Starts loading, right before an episode is grouped, the index line of every
 // large table where a grouping step will search one of its codes: the
 // validation lists, the hierarchies, the combinations, the qualifier lists,
-// the trigger values. The tables are far larger than the cache and each step
-// searches its codes one after the other, so each search would otherwise wait
-// for its line in turn; issued together, the loads overlap. They are asked
-// for two episodes ahead rather than for a whole spell at once: a core keeps
-// only a few dozen loads in flight, and a spell's hundred and more asked for
-// at its start gained less than an episode's at a time.
-// It changes no result: a table that is missing is simply not prefetched
-// (Init of the grouping steps reports missing tables), and a code not found
-// (or sent in lower case, which the steps upper-case later) loads a line that
-// goes unused.
+// the trigger values; and once those lines have arrived, the entries they
+// lead to. The tables are far larger than the cache and each step searches
+// its codes one after the other, so each search would otherwise wait for its
+// line in turn; issued together, the loads overlap. They are asked for at the
+// episode itself: asked for earlier (for the whole spell at its start, or
+// episodes ahead), most had left the cache again before they were used, on a
+// machine whose caches other work shares. It changes no result: a table that
+// is missing is simply not prefetched (Init of the grouping steps reports
+// missing tables), and a code not found (or sent in lower case, which the
+// steps upper-case later) loads a line that goes unused.
 class CodePrefetcher {
  public:
   // Binds the tables of `data`, the qualifier lists and `procedureSet` (a
@@ -31,14 +31,13 @@ class CodePrefetcher {
 
   // The index lines of the episode's codes.
   void Prefetch(const Episode& episode) const;
-  // Looks the episode's procedures up in the combinations and starts loading
-  // the rules they lead to; called an episode ahead, when the index lines
-  // Prefetch asked for have arrived.
+  // Looks the episode's procedures up in the combinations (waiting for those
+  // lines) and starts loading the rules they lead to; called an episode ahead,
+  // since the combinations are searched right after validation.
   void PrefetchCombinationRules(const Episode& episode) const;
   // Starts loading the entries of the episode's codes in the trigger values
   // and the procedure ranks (an entry lies where its index line leads, so this
-  // waits for those lines); called an episode ahead, when Prefetch's lines
-  // have arrived.
+  // waits for those lines); called once Prefetch's lines have arrived.
   void PrefetchEntries(const Episode& episode) const;
   // Starts loading the entries that rank the episodes for the spell step (an
   // entry lies where its index line leads, so this waits for those lines);

@@ -59,6 +59,14 @@ void ProcedureHrgDeriver::Reset() {
   procedureTriggers_ = nullptr;
 }
 
+void ProcedureHrgDeriver::Prefetch(const DataRecord& record) const {
+  if (!ready_) return;
+  const StringList* procedures = record.findArrayItem(kProcedureItem);
+  DominantProcedure dominant;
+  if (procedures == nullptr || !FindDominant(*procedures, *procedureHierarchy_, dominant)) return;
+  PrefetchTriggerValue(*procedureTriggers_, dominant.code);
+}
+
 bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
   if (!ready_) return false;
   DominantProcedure dominant;

@@ -15,6 +15,11 @@ class ProcedureHrgDeriver {
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   void Reset();
   bool Apply(DataRecord& record) const;
+  // Starts loading what Apply will search for the record's dominant procedure
+  // (see PrefetchTriggerValue), a few steps before it runs. Should a step in
+  // between change "Procedure", the lines loaded go unused; nothing else
+  // changes.
+  void Prefetch(const DataRecord& record) const;
 
  private:
   bool ready_ = false;

@@ -295,9 +295,6 @@ void APCProcessor::GroupEpisode(Episode& episode) const {
   codePrefetcher_.Prefetch(episode);
   const bool prepared = PrepareEpisode(episode);
   codePrefetcher_.PrefetchEntries(episode);
-  // The diagnosis HRG is the last step to search the tables; starting on its
-  // rules now lets them arrive while the steps before it run.
-  diagnosisDeriver_.Prefetch(episode);
   episode.item(kSpellReportFlag) = kZero;
   episode.insertArrayItem(kItemProcedureOld, episode.arrayItem(kItemProcedure));
 
@@ -325,11 +322,17 @@ void APCProcessor::GroupEpisode(Episode& episode) const {
   // the trauma, burns and procedure steps read it.
   BuildDiagnosisCC(episode);
   combinationLogic_.ApplyCombinations(episode);
+  traumaDeriver_.Prefetch(episode);
   const bool unbundledOk = unbundledDeriver_.Apply(episode);
+  procedureDeriver_.Prefetch(episode);
   palliativeCareDeriver_.Apply(episode);
   traumaDeriver_.Apply(episode);
+  // The diagnosis HRG and the classification are the last steps to search
+  // the tables; their rules arrive while the steps before them run.
+  diagnosisDeriver_.Prefetch(episode);
   burnsDeriver_.Apply(episode);
   procedureDeriver_.Apply(episode);
+  episodeClassification_.Prefetch(episode);
   globalExceptionDeriver_.Apply(episode);
   diagnosisDeriver_.Apply(episode);
   SelectHrg(episode);

@@ -29,6 +29,12 @@ bool PbcDeriver::Apply(DataRecord& record) const {
   return Classify(record, primary);
 }
 
+void PbcDeriver::Prefetch(const DataRecord& record) const {
+  const StringList* diagnoses = record.findArrayItem(kItemDiagnosis);
+  if (pbcTriggers_ == nullptr || diagnoses == nullptr || diagnoses->empty()) return;
+  PrefetchTriggerValue(*pbcTriggers_, diagnoses->front());
+}
+
 bool PbcDeriver::ApplySpell(DataRecord& record) const {
   const std::string diagnosis = record.item(apc::kPDiag);
   if (diagnosis.empty() || !pbcTriggers_) {

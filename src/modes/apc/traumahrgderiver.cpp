@@ -27,6 +27,12 @@ bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceDat
 
 void TraumaHrgDeriver::Reset() { *this = TraumaHrgDeriver(); }
 
+void TraumaHrgDeriver::Prefetch(const DataRecord& record) const {
+  const StringList* diagnoses = record.findArrayItem(kItemDiagnosis);
+  if (diagnosisTriggers_ == nullptr || diagnoses == nullptr || diagnoses->empty()) return;
+  PrefetchTriggerValue(*diagnosisTriggers_, diagnoses->front());
+}
+
 bool TraumaHrgDeriver::Apply(DataRecord& record) const {
   if (!procedureRanks_) return false;
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);

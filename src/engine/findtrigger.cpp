@@ -26,10 +26,13 @@ void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value)
   if (const TriggerGroupList* groups = FindTextPtr(values, value)) PrefetchTriggerRules(*groups);
 }
 
+// The rules are not asked for here: right before their evaluation is too late
+// to gain, and the burst of loads held up the search itself. The steps that
+// know their trigger value early ask for its rules a few steps ahead
+// (PrefetchTriggerValue).
 bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
                  EvaluationObserver* observer) {
-  PrefetchTriggerRules(groups);
   if (observer) observer->OnTriggerSearch(groups);
   RecordReads reads(record);
   for (size_t index = 0; index < groups.size(); ++index) {

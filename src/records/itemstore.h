@@ -301,8 +301,7 @@ class ItemStore {
   // room for a table and an order list for every item the store can then
   // hold, which replace those of the previous block (left unused until the
   // store dies): the items stay where they are, only the index over them is
-  // rebuilt. The table starts small in its room and doubles as items come,
-  // so a block that stays nearly empty clears few slots.
+  // rebuilt.
   [[gnu::noinline]] void grow(size_t count) {
     const size_t capacity = size_ + count;
     const size_t slotRoom = SlotCountFor(capacity);
@@ -319,7 +318,9 @@ class ItemStore {
     end_ = next_ + count;
     table_ = table;
     order_ = order;
-    rebuildTable(SlotCountFor(size_ + 1));
+    // The table takes its whole room at once: clearing it costs less than
+    // rebuilding it as the items come.
+    rebuildTable(slotRoom);
   }
 
   // Each further block doubles the room, so a large record needs few blocks.

@@ -1,6 +1,7 @@
 #include "modes/apc/apcprocessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -95,22 +96,11 @@ void UpperCaseAll(StringList& codes) {
 
 bool IsChapterU(std::string_view hrg) { return !hrg.empty() && hrg.front() == kChapterU; }
 
-// A chapter U value among the candidates blocks every assignment.
-bool HasChapterUCandidate(const DataRecord& record) {
-  return std::any_of(std::begin(kCandidates), std::end(kCandidates),
-                     [&record](const Candidate& candidate) {
-                       return IsChapterU(record.itemOrEmpty(candidate.item));
-                     });
-}
-
-void AssignFirstCandidate(DataRecord& record) {
-  for (const Candidate& candidate : kCandidates) {
-    const std::string_view hrg = record.itemOrEmpty(candidate.item);
-    if (hrg.empty()) continue;
-    record.item(kItemHrg) = hrg;
-    record.item(kItemGroupingMethodFlag) = candidate.flag;
-    return;
-  }
+// The candidates' values, in order of precedence (empty when absent).
+std::array<std::string_view, std::size(kCandidates)> CandidateValues(const DataRecord& record) {
+  std::array<std::string_view, std::size(kCandidates)> values;
+  for (size_t i = 0; i < values.size(); ++i) values[i] = record.itemOrEmpty(kCandidates[i].item);
+  return values;
 }
 
 bool IsEpisodeCodingError(const ErrorEntry& error) {
@@ -283,8 +273,20 @@ bool APCProcessor::PrepareEpisode(Episode& episode) const {
   return ok && valid;
 }
 
+// A chapter U value among the candidates blocks every assignment; otherwise
+// the first candidate with a value is assigned.
 void APCProcessor::SelectHrg(DataRecord& record) {
-  if (record.errors.empty() && !HasChapterUCandidate(record)) AssignFirstCandidate(record);
+  if (record.errors.empty()) {
+    const auto values = CandidateValues(record);
+    if (std::none_of(values.begin(), values.end(), IsChapterU)) {
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].empty()) continue;
+        record.item(kItemHrg) = values[i];
+        record.item(kItemGroupingMethodFlag) = kCandidates[i].flag;
+        break;
+      }
+    }
+  }
   const std::string* hrg = record.findItem(kItemHrg);
   if (!hrg || hrg->empty()) MarkUngrouped(record);
 }

@@ -103,6 +103,19 @@ std::array<std::string_view, std::size(kCandidates)> CandidateValues(const DataR
   return values;
 }
 
+// A chapter U value among the candidates blocks every assignment; otherwise
+// the first candidate with a value is assigned.
+void AssignFirstCandidate(DataRecord& record) {
+  const auto values = CandidateValues(record);
+  if (std::any_of(values.begin(), values.end(), IsChapterU)) return;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].empty()) continue;
+    record.item(kItemHrg) = values[i];
+    record.item(kItemGroupingMethodFlag) = kCandidates[i].flag;
+    return;
+  }
+}
+
 bool IsEpisodeCodingError(const ErrorEntry& error) {
   return std::find(std::begin(kEpisodeCodingErrors), std::end(kEpisodeCodingErrors),
                    error.messageId) != std::end(kEpisodeCodingErrors);
@@ -273,20 +286,8 @@ bool APCProcessor::PrepareEpisode(Episode& episode) const {
   return ok && valid;
 }
 
-// A chapter U value among the candidates blocks every assignment; otherwise
-// the first candidate with a value is assigned.
 void APCProcessor::SelectHrg(DataRecord& record) {
-  if (record.errors.empty()) {
-    const auto values = CandidateValues(record);
-    if (std::none_of(values.begin(), values.end(), IsChapterU)) {
-      for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i].empty()) continue;
-        record.item(kItemHrg) = values[i];
-        record.item(kItemGroupingMethodFlag) = kCandidates[i].flag;
-        break;
-      }
-    }
-  }
+  if (record.errors.empty()) AssignFirstCandidate(record);
   const std::string* hrg = record.findItem(kItemHrg);
   if (!hrg || hrg->empty()) MarkUngrouped(record);
 }

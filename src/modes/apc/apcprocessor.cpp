@@ -325,17 +325,19 @@ void APCProcessor::GroupEpisode(Episode& episode) const {
   // the trauma, burns and procedure steps read it.
   BuildDiagnosisCC(episode);
   combinationLogic_.ApplyCombinations(episode);
+  // Each trigger search has the rules of its value asked for a step or two
+  // ahead (the procedure step's once unbundling has thinned the list).
   traumaDeriver_.Prefetch(episode);
   const bool unbundledOk = unbundledDeriver_.Apply(episode);
   procedureDeriver_.Prefetch(episode);
   palliativeCareDeriver_.Apply(episode);
   traumaDeriver_.Apply(episode);
-  // The diagnosis HRG and the classification are the last steps to search
-  // the tables; their rules arrive while the steps before them run.
-  diagnosisDeriver_.Prefetch(episode);
   burnsDeriver_.Apply(episode);
   procedureDeriver_.Apply(episode);
+  // Asked for earlier, the lines of these two were often gone again by the
+  // time of their search.
   episodeClassification_.Prefetch(episode);
+  diagnosisDeriver_.Prefetch(episode);
   globalExceptionDeriver_.Apply(episode);
   diagnosisDeriver_.Apply(episode);
   SelectHrg(episode);

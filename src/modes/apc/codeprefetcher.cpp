@@ -28,7 +28,8 @@ void PrefetchCodes(const StringList* codes, size_t count, const std::vector<Inde
 void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers,
                           IndexLines procedureSet) {
   Reset();
-  AddTable(diagnosisTables_, data.findValidationList(apc::kValidationDiagnoses));
+  AddTable(diagnosisValidationTables_, data.findValidationList(apc::kValidationDiagnoses));
+  AddTable(procedureValidationTables_, data.findValidationList(apc::kValidationProcedures));
   AddTable(diagnosisTables_, data.findCodeList(apc::kListPnco));
   // The spell step ranks each episode by its first diagnosis alone.
   diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
@@ -40,7 +41,6 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
     AddTable(primaryDiagnosisTables_, values);
     if (values != nullptr) primaryDiagnosisValues_.push_back(values);
   }
-  AddTable(procedureTables_, data.findValidationList(apc::kValidationProcedures));
   AddTable(procedureTables_, &data.combinations);
   combinations_ = &data.combinations;
   for (const CodeList* list : qualifiers.lists) AddTable(procedureTables_, list);
@@ -63,6 +63,8 @@ void CodePrefetcher::Reset() {
   procedureRanks_.clear();
   combinations_ = nullptr;
   diagnosisHierarchy_ = nullptr;
+  diagnosisValidationTables_.clear();
+  procedureValidationTables_.clear();
   diagnosisTables_.clear();
   primaryDiagnosisTables_.clear();
   procedureTables_.clear();
@@ -70,9 +72,13 @@ void CodePrefetcher::Reset() {
 
 void CodePrefetcher::Prefetch(const Episode& episode) const {
   const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  // Validation comes first: its lines are asked for before the others.
+  PrefetchCodes(diagnoses, SIZE_MAX, diagnosisValidationTables_);
+  PrefetchCodes(procedures, SIZE_MAX, procedureValidationTables_);
   PrefetchCodes(diagnoses, 1, primaryDiagnosisTables_);
   PrefetchCodes(diagnoses, SIZE_MAX, diagnosisTables_);
-  PrefetchCodes(episode.findArrayItem(kProcedureItem), SIZE_MAX, procedureTables_);
+  PrefetchCodes(procedures, SIZE_MAX, procedureTables_);
 }
 
 void CodePrefetcher::PrefetchCombinationRules(const Episode& episode) const {

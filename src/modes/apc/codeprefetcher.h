@@ -45,6 +45,8 @@ class CodePrefetcher {
   void PrefetchSpellRanks(const Spell& spell) const;
 
  private:
+  std::vector<IndexLines> diagnosisValidationTables_;  // validates every diagnosis
+  std::vector<IndexLines> procedureValidationTables_;  // validates every procedure
   std::vector<IndexLines> diagnosisTables_;         // searched with every diagnosis
   std::vector<IndexLines> primaryDiagnosisTables_;  // searched with the first diagnosis
   std::vector<IndexLines> procedureTables_;         // searched with every procedure

@@ -241,14 +241,8 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
 bool APCProcessor::Process(Spell& spell) const {
   bool allEpisodesOk = true;
   for (size_t i = 0; i < spell.episodes.size(); ++i) {
-    // The combinations come right after an episode's validation, too soon
-    // for their rules to arrive if asked for then: those of the next episode
-    // are asked for now.
-    if (i + 1 < spell.episodes.size()) {
-      codePrefetcher_.PrefetchCombinationRules(spell.episodes[i + 1]);
-    } else if (i > 0) {
-      codePrefetcher_.PrefetchSpellRanks(spell);
-    }
+    // The ranks the spell step reads arrive while the last episode is grouped.
+    if (i > 0 && i + 1 == spell.episodes.size()) codePrefetcher_.PrefetchSpellRanks(spell);
     Episode& episode = spell.episodes[i];
     GroupEpisode(episode);
     allEpisodesOk = allEpisodesOk && episode.success;
@@ -297,6 +291,7 @@ void APCProcessor::GroupEpisode(Episode& episode) const {
   // after validation) the entries they lead to.
   codePrefetcher_.Prefetch(episode);
   const bool prepared = PrepareEpisode(episode);
+  codePrefetcher_.PrefetchCombinationRules(episode);
   codePrefetcher_.PrefetchEntries(episode);
   episode.item(kSpellReportFlag) = kZero;
   episode.insertArrayItem(kItemProcedureOld, episode.arrayItem(kItemProcedure));

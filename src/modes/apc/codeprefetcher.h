@@ -32,8 +32,8 @@ class CodePrefetcher {
   // The index lines of the episode's codes.
   void Prefetch(const Episode& episode) const;
   // Looks the episode's procedures up in the combinations (waiting for those
-  // lines) and starts loading the rules they lead to; called an episode ahead,
-  // since the combinations are searched right after validation.
+  // lines) and starts loading the rules they lead to; called right after
+  // validation, a little before the combinations are searched.
   void PrefetchCombinationRules(const Episode& episode) const;
   // Starts loading the entries of the episode's codes in the trigger values
   // and the procedure ranks (an entry lies where its index line leads, so this

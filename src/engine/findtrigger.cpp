@@ -7,12 +7,12 @@
 namespace hrg {
 
 // A rule and its first definition span several cache lines (the list's
-// filter lies past the first). Asked for with the lowest temporal hint, as
-// index lines are (IndexLines::prefetch).
+// filter lies past the first). Rules are asked for a step or two before their
+// search, so into the nearest cache.
 void PrefetchRule(const Rule* rule) {
   if (rule == nullptr) return;
   const char* bytes = reinterpret_cast<const char*>(rule);
-  for (size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(bytes + line, 0, 1);
+  for (size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(bytes + line, 0, 3);
 }
 
 void PrefetchTriggerRules(const TriggerGroupList& groups) {

@@ -168,10 +168,8 @@ class IndexLines {
   IndexLines() = default;
   IndexLines(const void* slots, size_t mask)
       : slots_(static_cast<const char*>(slots)), mask_(mask) {}
-  // With the lowest temporal hint: the line is wanted once, some time later,
-  // and loads asked for with it take no place in the first-level cache.
   void prefetch(uint64_t hash) const {
-    if (slots_ != nullptr) __builtin_prefetch(slots_ + (hash & mask_) * kSlotBytes, 0, 1);
+    if (slots_ != nullptr) __builtin_prefetch(slots_ + (hash & mask_) * kSlotBytes, 0, 3);
   }
 
  private:

@@ -108,8 +108,8 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
   auto prefetchValue = [](const TriggerValueMap& values, std::string_view code) {
     if (const TriggerGroupList* groups = FindTextPtr(values, code)) {
       const char* bytes = reinterpret_cast<const char*>(groups);
-      __builtin_prefetch(bytes, 0, 1);
-      __builtin_prefetch(bytes + 64, 0, 1);
+      __builtin_prefetch(bytes);
+      __builtin_prefetch(bytes + 64);
     }
   };
   const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
@@ -122,7 +122,7 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
   if (procedures == nullptr) return;
   for (const std::string& code : *procedures) {
     for (const CodeList* ranks : procedureRanks_) {
-      if (const int32_t* rank = FindCode(*ranks, code)) __builtin_prefetch(rank, 0, 1);
+      if (const int32_t* rank = FindCode(*ranks, code)) __builtin_prefetch(rank);
     }
     for (const TriggerValueMap* values : procedureValues_) prefetchValue(*values, code);
   }

@@ -126,9 +126,10 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
     record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
 
     const std::string code = procedures[position];
+    const bool codeInCategory = InSomeCategory(code);
     const UnbundlingCategory* category = nullptr;
     TriggerMatch match;
-    if (InSomeCategory(code) && SearchGroup(firstGroup_, record, code, category, match)) {
+    if (codeInCategory && SearchGroup(firstGroup_, record, code, category, match)) {
       if (match.entry->hrg == kUngroupedHrg) {
         ok = false;
         const int messageId = ProcedureCodingError(match.entry->hrgError);
@@ -147,7 +148,7 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
 
     // The first group's deletion may have blanked the code: then nothing is found.
     const std::string current = procedures[position];
-    if (!current.empty() && InSomeCategory(current) &&
+    if (!current.empty() && (current == code ? codeInCategory : InSomeCategory(current)) &&
         SearchGroup(secondGroup_, record, current, category, match)) {
       if (match.entry->hrg == kUngroupedHrg) ok = false;
       TakeProcedureMatch(record, procedures, position, current, *category, match);

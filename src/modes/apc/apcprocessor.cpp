@@ -244,7 +244,7 @@ bool APCProcessor::Process(Spell& spell) const {
     // The ranks the spell step reads arrive while the last episode is grouped.
     if (i > 0 && i + 1 == spell.episodes.size()) codePrefetcher_.PrefetchSpellRanks(spell);
     Episode& episode = spell.episodes[i];
-    GroupEpisode(episode);
+    GroupEpisode(episode, i + 1 < spell.episodes.size() ? &spell.episodes[i + 1] : nullptr);
     allEpisodesOk = allEpisodesOk && episode.success;
   }
   if (spell.episodes.size() == 1) {
@@ -286,7 +286,7 @@ void APCProcessor::SelectHrg(DataRecord& record) {
   if (!hrg || hrg->empty()) MarkUngrouped(record);
 }
 
-void APCProcessor::GroupEpisode(Episode& episode) const {
+void APCProcessor::GroupEpisode(Episode& episode, const Episode* next) const {
   // The index lines of the episode's codes, then (once they have arrived,
   // after validation) the entries they lead to.
   codePrefetcher_.Prefetch(episode);
@@ -336,6 +336,7 @@ void APCProcessor::GroupEpisode(Episode& episode) const {
   globalExceptionDeriver_.Apply(episode);
   diagnosisDeriver_.Apply(episode);
   SelectHrg(episode);
+  if (next != nullptr) codePrefetcher_.PrefetchValidation(*next);
   episodeClassification_.Apply(episode);
 
   if (prepared && unbundledOk && episode.errors.empty()) {

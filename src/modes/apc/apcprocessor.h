@@ -56,7 +56,8 @@ class APCProcessor : public ModeProcessorBase {
   void BuildValidators(const ReferenceData& data);
   bool BindComponents(const ReferenceData& data);
 
-  void GroupEpisode(Episode& episode) const;
+  // `next`, when set, is the episode grouped after this one.
+  void GroupEpisode(Episode& episode, const Episode* next) const;
   void CompleteSingleEpisodeSpell(Spell& spell) const;
   void GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) const;
   bool ValidateSpell(Spell& spell) const;

@@ -31,6 +31,8 @@ class CodePrefetcher {
 
   // The index lines of the episode's codes.
   void Prefetch(const Episode& episode) const;
+  // The validation lists' lines alone.
+  void PrefetchValidation(const Episode& episode) const;
   // Looks the episode's procedures up in the combinations (waiting for those
   // lines) and starts loading the rules they lead to; called right after
   // validation, a little before the combinations are searched.

@@ -68,6 +68,21 @@ class PlainJsonScanner {
     return zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\')) | control;
   }
 
+  // What follows an element or a member: the container's closing character
+  // (`closed` is set, at_ stays on it) or a comma (passed, with the space
+  // after it); false at anything else.
+  bool PassSeparator(char close, bool& closed) {
+    SkipSpace();
+    if (*at_ == close) {
+      closed = true;
+      return true;
+    }
+    if (*at_ != ',') return false;
+    ++at_;
+    SkipSpace();
+    return true;
+  }
+
   // A string whose opening quote is at at_; false unless it is plain.
   bool ScanString(const char*& text, rapidjson::SizeType& length) {
     const char* start = ++at_;
@@ -124,11 +139,9 @@ class PlainJsonScanner {
         SkipSpace();
         if (const Result value = ScanValue(handler, depth); value != Result::Read) return value;
         ++members;
-        SkipSpace();
-        if (*at_ == '}') break;
-        if (*at_ != ',') return Result::GaveUp;
-        ++at_;
-        SkipSpace();
+        bool closed = false;
+        if (!PassSeparator('}', closed)) return Result::GaveUp;
+        if (closed) break;
       }
     }
     ++at_;
@@ -145,11 +158,9 @@ class PlainJsonScanner {
       for (;;) {
         if (const Result value = ScanValue(handler, depth); value != Result::Read) return value;
         ++elements;
-        SkipSpace();
-        if (*at_ == ']') break;
-        if (*at_ != ',') return Result::GaveUp;
-        ++at_;
-        SkipSpace();
+        bool closed = false;
+        if (!PassSeparator(']', closed)) return Result::GaveUp;
+        if (closed) break;
       }
     }
     ++at_;

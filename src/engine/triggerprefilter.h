@@ -65,6 +65,7 @@ class TriggerPrefilter {
     std::string item;  // an array item
     // Most codes are in one rule's list: its place is held in the entry.
     TextMap<InlineFirstList<uint32_t>> places;
+    // Both set by SealFilter, which Build calls for every source it makes.
     std::vector<uint64_t> filter;
     unsigned filterShift = 64;
 

@@ -48,10 +48,7 @@ void DiagnosisHrgDeriver::Reset() {
 }
 
 void DiagnosisHrgDeriver::Prefetch(const DataRecord& record) const {
-  if (diagnosisTriggers_ == nullptr) return;
-  const StringList* diagnoses = record.findArrayItem(kDiagnosisItem);
-  if (diagnoses == nullptr || diagnoses->empty()) return;
-  PrefetchTriggerValue(*diagnosisTriggers_, diagnoses->front());
+  PrefetchFirstValue(diagnosisTriggers_, record, kDiagnosisItem);
 }
 
 bool DiagnosisHrgDeriver::Apply(DataRecord& record) const {

@@ -26,6 +26,14 @@ void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value)
   if (const TriggerGroupList* groups = FindTextPtr(values, value)) PrefetchTriggerRules(*groups);
 }
 
+void PrefetchFirstValue(const TriggerValueMap* values, const DataRecord& record,
+                        std::string_view arrayItem) {
+  if (values == nullptr) return;
+  const StringList* elements = record.findArrayItem(arrayItem);
+  if (elements == nullptr || elements->empty()) return;
+  PrefetchTriggerValue(*values, elements->front());
+}
+
 // The rules are not asked for here: right before their evaluation is too late
 // to gain, and the burst of loads held up the search itself. The steps that
 // know their trigger value early ask for its rules a few steps ahead

@@ -27,6 +27,11 @@ void PrefetchTriggerRules(const TriggerGroupList& groups);
 // The same for the groups of `value` in `values`, when it has any; a step
 // that knows its trigger value early calls it well before its search.
 void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value);
+// The same for the first element of the record's array item `arrayItem`, the
+// value the diagnosis-led steps search for; nothing when `values` is null or
+// the item is absent or empty.
+void PrefetchFirstValue(const TriggerValueMap* values, const DataRecord& record,
+                        std::string_view arrayItem);
 
 // The first group (in list order) whose gate holds and that has an entry whose
 // rule holds, with its first such entry. False, and a null match, otherwise.

@@ -30,9 +30,7 @@ bool PbcDeriver::Apply(DataRecord& record) const {
 }
 
 void PbcDeriver::Prefetch(const DataRecord& record) const {
-  const StringList* diagnoses = record.findArrayItem(kItemDiagnosis);
-  if (pbcTriggers_ == nullptr || diagnoses == nullptr || diagnoses->empty()) return;
-  PrefetchTriggerValue(*pbcTriggers_, diagnoses->front());
+  PrefetchFirstValue(pbcTriggers_, record, kItemDiagnosis);
 }
 
 bool PbcDeriver::ApplySpell(DataRecord& record) const {

@@ -28,9 +28,7 @@ bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceDat
 void TraumaHrgDeriver::Reset() { *this = TraumaHrgDeriver(); }
 
 void TraumaHrgDeriver::Prefetch(const DataRecord& record) const {
-  const StringList* diagnoses = record.findArrayItem(kItemDiagnosis);
-  if (diagnosisTriggers_ == nullptr || diagnoses == nullptr || diagnoses->empty()) return;
-  PrefetchTriggerValue(*diagnosisTriggers_, diagnoses->front());
+  PrefetchFirstValue(diagnosisTriggers_, record, kItemDiagnosis);
 }
 
 bool TraumaHrgDeriver::Apply(DataRecord& record) const {

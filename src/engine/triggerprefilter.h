@@ -69,10 +69,7 @@ class TriggerPrefilter {
     std::vector<uint64_t> filter;
     unsigned filterShift = 64;
 
-    static uint64_t FilterKey(std::string_view code) {
-      return (TextProbe::WordOf(code) + code.size() * 0xD6E8FEB86659FD93ull) *
-             0x9E3779B97F4A7C15ull;
-    }
+    static uint64_t FilterKey(std::string_view code) { return TextProbe::FilterKeyOf(code); }
     // The filter's two bits for a key: its top bits, then the next as many.
     uint64_t FirstBit(uint64_t key) const { return key >> filterShift; }
     uint64_t SecondBit(uint64_t key) const { return (key << (64 - filterShift)) >> filterShift; }

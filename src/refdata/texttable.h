@@ -83,6 +83,13 @@ struct TextProbe {
     }
     return text.empty() ? 0 : TailWord(text.data(), text.size());
   }
+
+  // A key for the filters that turn absent texts away before any probe: one
+  // multiply of the text's word and length, cheaper than the hash. Texts
+  // longer than the word that share their first 8 bytes and length share it.
+  static uint64_t FilterKeyOf(std::string_view text) noexcept {
+    return (WordOf(text) + text.size() * 0xD6E8FEB86659FD93ull) * 0x9E3779B97F4A7C15ull;
+  }
 };
 
 // A sequence that never moves its elements: they live in chunks of 4, 8, 16,
@@ -452,9 +459,7 @@ class alignas(64) TextTableBase {
   // probe, and most searches end there. Texts longer than the word that share
   // their first 8 bytes and length share their bits, which costs only a
   // search of the index.
-  static uint64_t FilterKey(std::string_view text) {
-    return (TextProbe::WordOf(text) + text.size() * 0xD6E8FEB86659FD93ull) * 0x9E3779B97F4A7C15ull;
-  }
+  static uint64_t FilterKey(std::string_view text) { return TextProbe::FilterKeyOf(text); }
   static size_t FilterBit(uint64_t filterKey, unsigned which) {
     return static_cast<size_t>(filterKey >> (64 - 9 - 9 * which)) & (kFilterBits - 1);
   }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/allocationcounter.h"
+#include "bench/machineprobe.h"
 #include "bench/nationaldata.h"
 #include "bench/requests.h"
 #include "plugin/json.h"
@@ -43,6 +44,9 @@ constexpr uint64_t kDataSeed = 20220401;
 constexpr size_t kRequestsPerSet = 1000;
 constexpr size_t kResponseCapacity = 1 << 20;
 constexpr int kThroughputRuns = 3;
+// The machine probe: 2^25 words (128 MB), 20 million reads per thread.
+constexpr unsigned kProbeBits = 25;
+constexpr size_t kProbeReads = 20000000;
 constexpr int64_t kFlatMemoryToleranceBytes = 1 << 20;
 constexpr double kTableMemoryBoundBytes = 300.0 * 1000 * 1000;
 constexpr std::string_view kInternalError = "Internal grouping processor error";
@@ -413,9 +417,10 @@ std::vector<std::pair<size_t, double>> BestRates(const std::vector<size_t>& thre
   return rates;
 }
 
-void PrintRates(const std::vector<std::pair<size_t, double>>& rates) {
+void PrintRates(const std::vector<std::pair<size_t, double>>& rates,
+                const char* unit = "episodes/s") {
   for (const auto& [threads, rate] : rates) {
-    std::printf("  %2zu threads: %12.0f episodes/s\n", threads, rate);
+    std::printf("  %2zu threads: %12.0f %s\n", threads, rate, unit);
   }
 }
 
@@ -474,16 +479,21 @@ std::vector<Target> RequestTargets(const RatioReporter& reporter,
   return targets;
 }
 
-// Throughput at N threads over N times the one-thread throughput.
+// Throughput at N threads over N times the one-thread throughput; `bounded`
+// false shows the figure for information only.
 void AddScalingTargets(std::vector<Target>& targets, const std::string& what,
-                       const std::vector<std::pair<size_t, double>>& rates) {
+                       const std::vector<std::pair<size_t, double>>& rates, bool bounded = true) {
   if (rates.empty() || rates.front().second <= 0) return;
   const double oneThread = rates.front().second;
   for (const auto& [threads, rate] : rates) {
     if (threads == 1) continue;
     const double scaling = rate / (threads * oneThread);
-    targets.push_back({what + " at " + std::to_string(threads) + " threads / (N x 1)",
-                       Format("%.2f", scaling), ">= 0.80", scaling >= 0.8 ? "ok" : "MISSED"});
+    const std::string name = what + " at " + std::to_string(threads) + " threads / (N x 1)";
+    if (!bounded) {
+      targets.push_back({name, Format("%.2f", scaling), "(info)", ""});
+      continue;
+    }
+    targets.push_back({name, Format("%.2f", scaling), ">= 0.80", scaling >= 0.8 ? "ok" : "MISSED"});
   }
 }
 
@@ -628,6 +638,23 @@ void Run(int argc, char** argv) {
   }
 #endif
 
+  // The machine's own memory at the same thread counts, for reading the
+  // scaling figures above: a buffer larger than the tables and several times
+  // a server's last-level cache, every thread reading it at random.
+  const MachineProbe probe(kProbeBits);
+  std::printf("\nThis machine's memory, random reads of %zu MB by every thread at once:\n",
+              probe.bytes() >> 20);
+  const auto independentRates = BestRates(threadCounts, [&](size_t threads) {
+    return probe.IndependentReads(threads, kProbeReads);
+  });
+  std::printf(" independent reads\n");
+  PrintRates(independentRates, "reads/s");
+  const auto dependentRates = BestRates(threadCounts, [&](size_t threads) {
+    return probe.DependentReads(threads, kProbeReads / 8);
+  });
+  std::printf(" dependent chains\n");
+  PrintRates(dependentRates, "reads/s");
+
   // Memory over many requests: the heap in use after a warm-up pass and after
   // the soak, with every thread joined. The requests of every built mode in
   // turn.
@@ -682,6 +709,8 @@ void Run(int argc, char** argv) {
                        "not measured (needs the hrg tool and the APC mode)"});
   }
   AddScalingTargets(targets, "CS_Process threads", rates);
+  AddScalingTargets(targets, "machine reads", independentRates, false);
+  AddScalingTargets(targets, "machine chains", dependentRates, false);
   targets.push_back({"Heap growth over the soak", Format("%.0f B", static_cast<double>(heapGrowth)),
                      "<= 1 MiB", heapGrowth <= kFlatMemoryToleranceBytes ? "ok" : "MISSED"});
 

@@ -1,0 +1,82 @@
+#include "bench/machineprobe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <latch>
+#include <numeric>
+#include <random>
+#include <thread>
+#include <utility>
+
+namespace hrg::bench {
+namespace {
+
+constexpr size_t kChains = 4;
+
+}  // namespace
+
+MachineProbe::MachineProbe(unsigned bits) : next_(size_t{1} << bits) {
+  // Sattolo's shuffle: a uniformly random permutation that is one cycle, so
+  // that a chain visits every word before it comes back.
+  std::vector<uint32_t> order(next_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::mt19937_64 random(20221222);
+  for (size_t i = order.size() - 1; i > 0; --i) {
+    std::swap(order[i], order[std::uniform_int_distribution<size_t>(0, i - 1)(random)]);
+  }
+  for (size_t i = 0; i < order.size(); ++i) next_[order[i]] = order[(i + 1) % order.size()];
+}
+
+template <typename Work>
+double MachineProbe::ReadsPerSecond(size_t threads, size_t readsPerThread, Work&& work) const {
+  std::latch ready(static_cast<std::ptrdiff_t>(threads) + 1);
+  std::latch go(1);
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      ready.count_down();
+      go.wait();
+      benchmark::DoNotOptimize(work(t));
+    });
+  }
+  ready.arrive_and_wait();
+  const auto start = std::chrono::steady_clock::now();
+  go.count_down();
+  for (std::thread& worker : workers) worker.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(threads * readsPerThread) / seconds;
+}
+
+double MachineProbe::IndependentReads(size_t threads, size_t reads) const {
+  const uint64_t mask = next_.size() - 1;
+  return ReadsPerSecond(threads, reads, [this, reads, mask](size_t thread) {
+    uint64_t state = thread * 0x9E3779B97F4A7C15ull + 1;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < reads; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      sum += next_[(state >> 29) & mask];
+    }
+    return sum;
+  });
+}
+
+double MachineProbe::DependentReads(size_t threads, size_t steps) const {
+  return ReadsPerSecond(threads, steps * kChains, [this, steps](size_t thread) {
+    uint32_t at[kChains];
+    for (size_t c = 0; c < kChains; ++c) {
+      at[c] = static_cast<uint32_t>(((thread * kChains + c) * 0x9E3779B1u) & (next_.size() - 1));
+    }
+    uint64_t sum = 0;
+    for (size_t i = 0; i < steps; ++i) {
+      for (size_t c = 0; c < kChains; ++c) {
+        at[c] = next_[at[c]];
+        sum += at[c];
+      }
+    }
+    return sum;
+  });
+}
+
+}  // namespace hrg::bench

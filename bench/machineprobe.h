@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace hrg::bench {
+
+// What this machine's memory gives several cores at once, measured without
+// the grouping: threads reading at random from one buffer several times the
+// size of the last-level cache, as the grouping reads its tables. Two
+// patterns bracket the grouping's own: independent reads (many loads in
+// flight per core, as when an episode's lines are asked for together) and
+// dependent chains (each load waits for the one before, as a search that
+// follows an index line to its entry and on to a rule). Read beside the
+// scaling of `hrg group`, their scaling shows how far the machine itself
+// lets throughput grow with the thread count.
+class MachineProbe {
+ public:
+  // A buffer of 2^bits 32-bit words linked into one random cycle.
+  explicit MachineProbe(unsigned bits);
+
+  size_t bytes() const { return next_.size() * sizeof(uint32_t); }
+  // Reads per second, over all threads, each making `reads` independent
+  // random reads.
+  double IndependentReads(size_t threads, size_t reads) const;
+  // Reads per second, over all threads, each following four dependent chains
+  // for `steps` steps.
+  double DependentReads(size_t threads, size_t steps) const;
+
+ private:
+  template <typename Work>
+  double ReadsPerSecond(size_t threads, size_t readsPerThread, Work&& work) const;
+
+  std::vector<uint32_t> next_;  // next_[i]: the word after i on the cycle
+};
+
+}  // namespace hrg::bench

@@ -57,6 +57,21 @@ inline uint64_t HashText(std::string_view text) noexcept {
   return fold(hash, 0xE7037ED1A0B428DBull);
 }
 
+// HashText(text) for a text whose word (TextProbe::WordOf) is already known:
+// a text of up to 8 bytes is hashed from that word alone, as HashText hashes
+// it, so that a search reads the text's bytes once.
+inline uint64_t HashTextWithWord(std::string_view text, uint64_t word) noexcept {
+  if (text.size() > 8) return HashText(text);
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const auto fold = [](uint64_t a, uint64_t b) noexcept {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  };
+  uint64_t hash = (text.size() * kMultiplier) ^ 0xA0761D6478BD642Full;
+  if (!text.empty()) hash = fold(hash ^ word, kMultiplier);
+  return fold(hash, 0xE7037ED1A0B428DBull);
+}
+
 // What a table compares before it looks at an entry: the hash, the text's
 // length class and a word of its bytes. A text of up to 8 bytes is entirely
 // in the word (for a given length the encoding is one-to-one), so a slot
@@ -68,7 +83,10 @@ struct TextProbe {
   uint64_t word;
   uint32_t meta;  // 24 bits of the hash, then the length (kWordBytes + 1: longer)
 
-  explicit TextProbe(std::string_view text) noexcept : hash(HashText(text)), word(WordOf(text)) {
+  explicit TextProbe(std::string_view text) noexcept : TextProbe(text, WordOf(text)) {}
+  // `word` must be WordOf(text).
+  TextProbe(std::string_view text, uint64_t word) noexcept
+      : hash(HashTextWithWord(text, word)), word(word) {
     const size_t lengthClass = text.size() <= kWordBytes ? text.size() : kWordBytes + 1;
     meta = static_cast<uint32_t>(hash >> 40) << 8 | static_cast<uint32_t>(lengthClass);
   }
@@ -88,7 +106,11 @@ struct TextProbe {
   // multiply of the text's word and length, cheaper than the hash. Texts
   // longer than the word that share their first 8 bytes and length share it.
   static uint64_t FilterKeyOf(std::string_view text) noexcept {
-    return (WordOf(text) + text.size() * 0xD6E8FEB86659FD93ull) * 0x9E3779B97F4A7C15ull;
+    return FilterKeyOfWord(WordOf(text), text.size());
+  }
+  // The same from the text's word and length.
+  static uint64_t FilterKeyOfWord(uint64_t word, size_t size) noexcept {
+    return (word + size * 0xD6E8FEB86659FD93ull) * 0x9E3779B97F4A7C15ull;
   }
 };
 
@@ -282,16 +304,19 @@ class alignas(64) TextTableBase {
     // The entry of `key`, or null (always null when not bound). The filter
     // test, where most searches end, is inlined into the caller's loop.
     [[gnu::always_inline]] const Element* findEntry(std::string_view key) const {
-      if (filtered_ && !FilterHas(filter_, FilterKey(key))) return nullptr;
-      return findInIndex(key);
+      const uint64_t word = TextProbe::WordOf(key);
+      if (filtered_ && !FilterHas(filter_, TextProbe::FilterKeyOfWord(word, key.size()))) {
+        return nullptr;
+      }
+      return findInIndex(key, word);
     }
 
    private:
     friend class TextTableBase;
-    [[gnu::noinline]] const Element* findInIndex(std::string_view key) const {
+    [[gnu::noinline]] const Element* findInIndex(std::string_view key, uint64_t word) const {
       if (slots_ == nullptr) return nullptr;
       size_t slot = 0;
-      if (!table_->FindSlotIn(slots_, mask_, key, TextProbe(key), slot)) return nullptr;
+      if (!table_->FindSlotIn(slots_, mask_, key, TextProbe(key, word), slot)) return nullptr;
       return &*table_->entries_[slots_[slot].entry - 1];
     }
 
@@ -475,16 +500,17 @@ class alignas(64) TextTableBase {
     const size_t second = FilterBit(filterKey, 1);
     return ((filter[first >> 6] >> (first & 63)) & (filter[second >> 6] >> (second & 63)) & 1) != 0;
   }
-  bool filterRulesOut(std::string_view key) const {
-    return size_ <= kFilterEntries && !FilterHas(filter_, FilterKey(key));
-  }
-
-  // The entry number of `key`, or kAbsent.
+  // The entry number of `key`, or kAbsent. The key's word serves the filter
+  // and the probe alike.
   static constexpr size_t kAbsent = ~size_t{0};
   size_t positionOf(std::string_view key) const {
-    if (filterRulesOut(key)) return kAbsent;
+    const uint64_t word = TextProbe::WordOf(key);
+    if (size_ <= kFilterEntries &&
+        !FilterHas(filter_, TextProbe::FilterKeyOfWord(word, key.size()))) {
+      return kAbsent;
+    }
     size_t slot = 0;
-    if (!findSlot(key, TextProbe(key), slot)) return kAbsent;
+    if (!findSlot(key, TextProbe(key, word), slot)) return kAbsent;
     return slots_[slot].entry - 1;
   }
 

@@ -116,6 +116,11 @@ TEST(TextTableTest, ShortAndLongTextsThatNearlyMatchStayApart) {
                                           "ZBCDEFGHI"s,
                                           "ABCDEFGHIJKLMNOPQ"s,
                                           "ABCDEFGHIJKLMNOPR"s};
+  // A search hashes a short text from its word; the index was filled (and is
+  // prefetched) by the text's hash itself, so the two must agree.
+  for (const std::string& text : texts) {
+    EXPECT_EQ(HashTextWithWord(text, TextProbe::WordOf(text)), HashText(text)) << text.size();
+  }
   TextTable<size_t> table;
   for (size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(table.try_emplace(texts[i], i).second);
   for (size_t i = 0; i < texts.size(); ++i) {

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <latch>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +29,7 @@
 #include "bench/machineprobe.h"
 #include "bench/nationaldata.h"
 #include "bench/requests.h"
+#include "bench/threadrun.h"
 #include "plugin/json.h"
 #include "plugin/processor.h"
 #include "plugin/responsebuffer.h"
@@ -337,29 +337,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // `episodes` episodes from `pool` (every thread reads the same requests).
 double Throughput(const std::vector<const std::string*>& pool, const std::vector<double>& weights,
                   size_t threads, size_t episodes) {
-  std::latch ready(static_cast<std::ptrdiff_t>(threads) + 1);
-  std::latch go(1);
-  std::vector<std::thread> workers;
   const double share = static_cast<double>(episodes) / threads;
-  for (size_t t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      std::vector<char> buffer(kResponseCapacity);
-      size_t next = (t * 7919) % pool.size();
-      ready.count_down();
-      go.wait();
+  const double seconds = SecondsTogether(threads, [&](size_t thread) {
+    return [&, thread, buffer = std::vector<char>(kResponseCapacity)]() mutable {
+      size_t next = (thread * 7919) % pool.size();
       for (double done = 0; done < share;) {
         benchmark::DoNotOptimize(CS_Process(0, pool[next]->c_str(), buffer.data(), buffer.size()));
         done += weights[next];
         if (++next == pool.size()) next = 0;
       }
-    });
-  }
-  ready.arrive_and_wait();
-  const auto start = std::chrono::steady_clock::now();
-  go.count_down();
-  for (std::thread& worker : workers) worker.join();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+  });
   return static_cast<double>(episodes) / seconds;
 }
 

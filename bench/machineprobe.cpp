@@ -2,12 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <latch>
 #include <numeric>
 #include <random>
-#include <thread>
 #include <utility>
+
+#include "bench/threadrun.h"
 
 namespace hrg::bench {
 namespace {
@@ -30,22 +29,9 @@ MachineProbe::MachineProbe(unsigned bits) : next_(size_t{1} << bits) {
 
 template <typename Work>
 double MachineProbe::ReadsPerSecond(size_t threads, size_t readsPerThread, Work&& work) const {
-  std::latch ready(static_cast<std::ptrdiff_t>(threads) + 1);
-  std::latch go(1);
-  std::vector<std::thread> workers;
-  for (size_t t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      ready.count_down();
-      go.wait();
-      benchmark::DoNotOptimize(work(t));
-    });
-  }
-  ready.arrive_and_wait();
-  const auto start = std::chrono::steady_clock::now();
-  go.count_down();
-  for (std::thread& worker : workers) worker.join();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = SecondsTogether(threads, [&work](size_t thread) {
+    return [&work, thread] { benchmark::DoNotOptimize(work(thread)); };
+  });
   return static_cast<double>(threads * readsPerThread) / seconds;
 }
 

@@ -16,15 +16,13 @@ constexpr size_t kChains = 4;
 }  // namespace
 
 MachineProbe::MachineProbe(unsigned bits) : next_(size_t{1} << bits) {
-  // Sattolo's shuffle: a uniformly random permutation that is one cycle, so
-  // that a chain visits every word before it comes back.
-  std::vector<uint32_t> order(next_.size());
-  std::iota(order.begin(), order.end(), 0u);
+  // Sattolo's shuffle of the identity: a uniformly random permutation that
+  // is one cycle, so that a chain visits every word before it comes back.
+  std::iota(next_.begin(), next_.end(), 0u);
   std::mt19937_64 random(20221222);
-  for (size_t i = order.size() - 1; i > 0; --i) {
-    std::swap(order[i], order[std::uniform_int_distribution<size_t>(0, i - 1)(random)]);
+  for (size_t i = next_.size() - 1; i > 0; --i) {
+    std::swap(next_[i], next_[std::uniform_int_distribution<size_t>(0, i - 1)(random)]);
   }
-  for (size_t i = 0; i < order.size(); ++i) next_[order[i]] = order[(i + 1) % order.size()];
 }
 
 template <typename Work>

@@ -34,42 +34,41 @@ inline uint64_t TailWord(const char* bytes, size_t left) noexcept {
   return byte(0) << 16 | byte(left >> 1) << 8 | byte(left - 1);
 }
 
+// The hash's constants and its step: a 64 x 64-bit multiply folded to 64 bits.
+inline constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+inline constexpr uint64_t kHashSeed = 0xA0761D6478BD642Full;
+inline constexpr uint64_t kHashFinal = 0xE7037ED1A0B428DBull;
+inline uint64_t HashFold(uint64_t a, uint64_t b) noexcept {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
 // Hash of a text: one multiply-fold per eight bytes, the length in the seed.
 // Codes and names are short, so this is a handful of instructions where a
 // byte-wise hash costs a dependent multiply per byte.
 inline uint64_t HashText(std::string_view text) noexcept {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  const auto fold = [](uint64_t a, uint64_t b) noexcept {
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-  };
   const char* bytes = text.data();
   size_t left = text.size();
-  uint64_t hash = (left * kMultiplier) ^ 0xA0761D6478BD642Full;
+  uint64_t hash = (left * kHashMultiplier) ^ kHashSeed;
   while (left >= 8) {
     uint64_t word;
     std::memcpy(&word, bytes, 8);
-    hash = fold(hash ^ word, kMultiplier);
+    hash = HashFold(hash ^ word, kHashMultiplier);
     bytes += 8;
     left -= 8;
   }
-  if (left > 0) hash = fold(hash ^ TailWord(bytes, left), kMultiplier);
-  return fold(hash, 0xE7037ED1A0B428DBull);
+  if (left > 0) hash = HashFold(hash ^ TailWord(bytes, left), kHashMultiplier);
+  return HashFold(hash, kHashFinal);
 }
 
 // HashText(text) for a text whose word (TextProbe::WordOf) is already known:
-// a text of up to 8 bytes is hashed from that word alone, as HashText hashes
-// it, so that a search reads the text's bytes once.
+// a text of up to 8 bytes is that word (its only 8-byte word, or its tail),
+// so it is hashed from the word alone, and a search reads its bytes once.
 inline uint64_t HashTextWithWord(std::string_view text, uint64_t word) noexcept {
   if (text.size() > 8) return HashText(text);
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  const auto fold = [](uint64_t a, uint64_t b) noexcept {
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-  };
-  uint64_t hash = (text.size() * kMultiplier) ^ 0xA0761D6478BD642Full;
-  if (!text.empty()) hash = fold(hash ^ word, kMultiplier);
-  return fold(hash, 0xE7037ED1A0B428DBull);
+  uint64_t hash = (text.size() * kHashMultiplier) ^ kHashSeed;
+  if (!text.empty()) hash = HashFold(hash ^ word, kHashMultiplier);
+  return HashFold(hash, kHashFinal);
 }
 
 // What a table compares before it looks at an entry: the hash, the text's

@@ -109,7 +109,7 @@ struct TextProbe {
   }
   // The same from the text's word and length.
   static uint64_t FilterKeyOfWord(uint64_t word, size_t size) noexcept {
-    return (word + size * 0xD6E8FEB86659FD93ull) * 0x9E3779B97F4A7C15ull;
+    return (word + size * 0xD6E8FEB86659FD93ull) * kHashMultiplier;
   }
 };
 

@@ -44,9 +44,12 @@ constexpr uint64_t kDataSeed = 20220401;
 constexpr size_t kRequestsPerSet = 1000;
 constexpr size_t kResponseCapacity = 1 << 20;
 constexpr int kThroughputRuns = 3;
-// The machine probe: 2^25 words (128 MB), 20 million reads per thread.
+// The machine probe: 2^25 words (128 MB), 20 million reads per thread; then
+// one chain's latency through buffers of growing size.
 constexpr unsigned kProbeBits = 25;
 constexpr size_t kProbeReads = 20000000;
+constexpr size_t kLatencyMegabytes[] = {1, 2, 4, 8, 12, 16, 24, 32, 128};
+constexpr size_t kLatencySteps = 2000000;
 constexpr int64_t kFlatMemoryToleranceBytes = 1 << 20;
 constexpr double kTableMemoryBoundBytes = 300.0 * 1000 * 1000;
 constexpr std::string_view kInternalError = "Internal grouping processor error";
@@ -642,6 +645,13 @@ void Run(int argc, char** argv) {
   });
   std::printf(" dependent chains\n");
   PrintRates(dependentRates, "reads/s");
+  // How much of the last-level cache one thread really gets: the tables a
+  // request set reaches are read from memory once they outgrow it.
+  std::printf("\nOne dependent chain through a buffer of each size, one thread (ns per step):\n");
+  for (size_t megabytes : kLatencyMegabytes) {
+    std::printf("  %4zu MB: %6.1f ns\n", megabytes,
+                MachineProbe::ChainLatency(megabytes << 20, kLatencySteps));
+  }
 
   // Memory over many requests: the heap in use after a warm-up pass and after
   // the soak, with every thread joined. The requests of every built mode in

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -12,17 +14,41 @@ namespace hrg::bench {
 namespace {
 
 constexpr size_t kChains = 4;
+constexpr size_t kLineBytes = 64;
+
+// Sattolo's shuffle of the identity: a uniformly random permutation that is
+// one cycle (cycle[i] is the element after i), so that a chain visits every
+// element before it comes back.
+std::vector<uint32_t> RandomCycle(size_t size) {
+  std::vector<uint32_t> cycle(size);
+  std::iota(cycle.begin(), cycle.end(), 0u);
+  std::mt19937_64 random(20221222);
+  for (size_t i = size - 1; i > 0; --i) {
+    std::swap(cycle[i], cycle[std::uniform_int_distribution<size_t>(0, i - 1)(random)]);
+  }
+  return cycle;
+}
 
 }  // namespace
 
-MachineProbe::MachineProbe(unsigned bits) : next_(size_t{1} << bits) {
-  // Sattolo's shuffle of the identity: a uniformly random permutation that
-  // is one cycle, so that a chain visits every word before it comes back.
-  std::iota(next_.begin(), next_.end(), 0u);
-  std::mt19937_64 random(20221222);
-  for (size_t i = next_.size() - 1; i > 0; --i) {
-    std::swap(next_[i], next_[std::uniform_int_distribution<size_t>(0, i - 1)(random)]);
+MachineProbe::MachineProbe(unsigned bits) : next_(RandomCycle(size_t{1} << bits)) {}
+
+double MachineProbe::ChainLatency(size_t bytes, size_t steps) {
+  constexpr size_t kWordsPerLine = kLineBytes / sizeof(uint32_t);
+  const size_t lines = std::max<size_t>(bytes / kLineBytes, 2);
+  const std::vector<uint32_t> cycle = RandomCycle(lines);
+  // The first word of each line holds the place of the next line's.
+  std::vector<uint32_t> words(lines * kWordsPerLine);
+  for (size_t line = 0; line < lines; ++line) {
+    words[line * kWordsPerLine] = static_cast<uint32_t>(cycle[line] * kWordsPerLine);
   }
+  uint32_t at = 0;
+  for (size_t i = 0; i < lines; ++i) at = words[at];  // every line once, untimed
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < steps; ++i) at = words[at];
+  benchmark::DoNotOptimize(at);
+  const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count() / static_cast<double>(steps);
 }
 
 template <typename Work>

@@ -28,6 +28,13 @@ class MachineProbe {
   // for `steps` steps.
   double DependentReads(size_t threads, size_t steps) const;
 
+  // Nanoseconds per step of one dependent chain on one thread through a
+  // buffer of `bytes` (up to 1 GB), a step to each of its 64-byte lines in random order:
+  // the latency of the cache level the buffer fits in, or of memory. Read
+  // over growing sizes, it shows how much last-level cache a thread really
+  // gets, which on a shared machine can be far less than the processor has.
+  static double ChainLatency(size_t bytes, size_t steps);
+
  private:
   template <typename Work>
   double ReadsPerSecond(size_t threads, size_t readsPerThread, Work&& work) const;

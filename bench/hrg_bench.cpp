@@ -479,12 +479,9 @@ void AddScalingTargets(std::vector<Target>& targets, const std::string& what,
   for (const auto& [threads, rate] : rates) {
     if (threads == 1) continue;
     const double scaling = rate / (threads * oneThread);
-    const std::string name = what + " at " + std::to_string(threads) + " threads / (N x 1)";
-    if (!bounded) {
-      targets.push_back({name, Format("%.2f", scaling), "(info)", ""});
-      continue;
-    }
-    targets.push_back({name, Format("%.2f", scaling), ">= 0.80", scaling >= 0.8 ? "ok" : "MISSED"});
+    const std::string verdict = !bounded ? "" : scaling >= 0.8 ? "ok" : "MISSED";
+    targets.push_back({what + " at " + std::to_string(threads) + " threads / (N x 1)",
+                       Format("%.2f", scaling), bounded ? ">= 0.80" : "(info)", verdict});
   }
 }
 

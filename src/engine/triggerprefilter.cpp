@@ -53,7 +53,7 @@ void TriggerPrefilter::Source::SealFilter() {
   filterShift = static_cast<unsigned>(64 - std::countr_zero(bits));
   filter.assign(bits / 64, 0);
   for (const auto& [code, held] : places) {
-    const uint64_t key = FilterKey(code);
+    const uint64_t key = TextProbe::FilterKeyOf(code);
     for (const uint64_t bit : {FirstBit(key), SecondBit(key)}) {
       filter[bit / 64] |= uint64_t{1} << (bit % 64);
     }

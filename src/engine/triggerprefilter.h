@@ -69,7 +69,6 @@ class TriggerPrefilter {
     std::vector<uint64_t> filter;
     unsigned filterShift = 64;
 
-    static uint64_t FilterKey(std::string_view code) { return TextProbe::FilterKeyOf(code); }
     // The filter's two bits for a key: its top bits, then the next as many.
     uint64_t FirstBit(uint64_t key) const { return key >> filterShift; }
     uint64_t SecondBit(uint64_t key) const { return (key << (64 - filterShift)) >> filterShift; }
@@ -79,7 +78,7 @@ class TriggerPrefilter {
     // filter, in the loop, and only the others search the table.
     void MarkAll(const StringList& codes, Candidates& candidates) const {
       for (const std::string& code : codes) {
-        const uint64_t key = FilterKey(code);
+        const uint64_t key = TextProbe::FilterKeyOf(code);
         if (FilterHas(FirstBit(key)) && FilterHas(SecondBit(key))) MarkListed(code, candidates);
       }
     }

@@ -482,13 +482,12 @@ class alignas(64) TextTableBase {
   // from the table's hash: a search tests the filter before it makes the
   // probe, and most searches end there. Texts longer than the word that share
   // their first 8 bytes and length share their bits, which costs only a
-  // search of the index.
-  static uint64_t FilterKey(std::string_view text) { return TextProbe::FilterKeyOf(text); }
+  // search of the index (TextProbe::FilterKeyOf).
   static size_t FilterBit(uint64_t filterKey, unsigned which) {
     return static_cast<size_t>(filterKey >> (64 - 9 - 9 * which)) & (kFilterBits - 1);
   }
   void addToFilter(std::string_view text) {
-    const uint64_t filterKey = FilterKey(text);
+    const uint64_t filterKey = TextProbe::FilterKeyOf(text);
     for (unsigned which = 0; which < 2; ++which) {
       const size_t bit = FilterBit(filterKey, which);
       filter_[bit >> 6] |= uint64_t{1} << (bit & 63);

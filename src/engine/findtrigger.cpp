@@ -2,6 +2,7 @@
 
 #include "engine/triggerprefilter.h"
 #include "refdata/evaluationobserver.h"
+#include "refdata/prefetch.h"
 #include "refdata/ruleevaluation.h"
 
 namespace hrg {
@@ -12,7 +13,7 @@ namespace hrg {
 void PrefetchRule(const Rule* rule) {
   if (rule == nullptr) return;
   const char* bytes = reinterpret_cast<const char*>(rule);
-  for (size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(bytes + line, 0, 3);
+  for (size_t line = 0; line < sizeof(Rule); line += 64) PrefetchLine(bytes + line);
 }
 
 void PrefetchTriggerRules(const TriggerGroupList& groups) {

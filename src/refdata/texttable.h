@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "refdata/prefetch.h"
+
 namespace hrg {
 
 // The last 1 to 7 bytes of a text as one word, without a variable-length
@@ -197,7 +199,7 @@ class IndexLines {
   IndexLines(const void* slots, size_t mask)
       : slots_(static_cast<const char*>(slots)), mask_(mask) {}
   void prefetch(uint64_t hash) const {
-    if (slots_ != nullptr) __builtin_prefetch(slots_ + (hash & mask_) * kSlotBytes, 0, 3);
+    if (slots_ != nullptr) PrefetchLine(slots_ + (hash & mask_) * kSlotBytes);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include "engine/findtrigger.h"
 #include "engine/itemnames.h"
 #include "modes/apc/apcitems.h"
+#include "refdata/prefetch.h"
 
 namespace hrg {
 namespace {
@@ -101,7 +102,7 @@ void CodePrefetcher::PrefetchSpellRanks(const Spell& spell) const {
     const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
     if (diagnoses == nullptr || diagnoses->empty()) continue;
     if (const int32_t* rank = FindCode(*diagnosisHierarchy_, diagnoses->front())) {
-      __builtin_prefetch(rank);
+      PrefetchLine(rank);
     }
   }
 }
@@ -112,8 +113,8 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
   auto prefetchValue = [](const TriggerValueMap& values, std::string_view code) {
     if (const TriggerGroupList* groups = FindTextPtr(values, code)) {
       const char* bytes = reinterpret_cast<const char*>(groups);
-      __builtin_prefetch(bytes);
-      __builtin_prefetch(bytes + 64);
+      PrefetchLine(bytes);
+      PrefetchLine(bytes + 64);
     }
   };
   const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
@@ -126,7 +127,7 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
   if (procedures == nullptr) return;
   for (const std::string& code : *procedures) {
     for (const CodeList* ranks : procedureRanks_) {
-      if (const int32_t* rank = FindCode(*ranks, code)) __builtin_prefetch(rank);
+      if (const int32_t* rank = FindCode(*ranks, code)) PrefetchLine(rank);
     }
     for (const TriggerValueMap* values : procedureValues_) prefetchValue(*values, code);
   }

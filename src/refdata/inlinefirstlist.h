@@ -18,9 +18,12 @@ namespace hrg {
 // needs no second, dependent load of a separate array.
 //
 // Elements do not move once the list stops growing; adding one may move the
-// others but the first, as adding to a std::vector does. The count comes
-// first, so that a search reads it in the same line as the start of the
-// first element.
+// others but the first, as adding to a std::vector does. The count and the
+// address of the others come first, then the first element: a search reads
+// the three together from where the list starts, instead of finding the
+// address of the others a large first element further on, in a line of its
+// own (for a trigger value's groups, a third line past the two that are
+// asked for ahead).
 template <typename T>
 class InlineFirstList {
  public:
@@ -67,8 +70,8 @@ class InlineFirstList {
   // went with the move.
   InlineFirstList(InlineFirstList&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
       : size_(std::exchange(other.size_, 0)),
-        first_(std::move(other.first_)),
-        rest_(std::move(other.rest_)) {
+        rest_(std::move(other.rest_)),
+        first_(std::move(other.first_)) {
     other.rest_.clear();
   }
   InlineFirstList& operator=(InlineFirstList&& other) noexcept(
@@ -111,8 +114,8 @@ class InlineFirstList {
 
  private:
   size_t size_ = 0;
-  T first_{};  // meaningful when size_ > 0
   std::vector<T> rest_;
+  T first_{};  // meaningful when size_ > 0
 };
 
 }  // namespace hrg

@@ -35,10 +35,9 @@ void PrefetchFirstValue(const TriggerValueMap* values, const DataRecord& record,
   PrefetchTriggerValue(*values, elements->front());
 }
 
-// The rules are not asked for here: right before their evaluation is too late
-// to gain, and the burst of loads held up the search itself. The steps that
-// know their trigger value early ask for its rules a few steps ahead
-// (PrefetchTriggerValue).
+// The rules are not asked for here: right before their evaluation, asking for
+// them gains nothing measurable. The steps that know their trigger value
+// early ask for its rules a few steps ahead (PrefetchTriggerValue).
 bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
                  EvaluationObserver* observer) {

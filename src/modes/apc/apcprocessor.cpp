@@ -329,8 +329,8 @@ void APCProcessor::GroupEpisode(Episode& episode, const Episode* next) const {
   traumaDeriver_.Apply(episode);
   burnsDeriver_.Apply(episode);
   procedureDeriver_.Apply(episode);
-  // Asked for earlier, the lines of these two were often gone again by the
-  // time of their search.
+  // Asked for two steps earlier, with the trauma step's, these two gained
+  // nothing measurable.
   episodeClassification_.Prefetch(episode);
   diagnosisDeriver_.Prefetch(episode);
   globalExceptionDeriver_.Apply(episode);

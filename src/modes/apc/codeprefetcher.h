@@ -15,9 +15,8 @@ namespace hrg {
 // lead to. The tables are far larger than the cache and each step searches
 // its codes one after the other, so each search would otherwise wait for its
 // line in turn; issued together, the loads overlap. They are asked for at the
-// episode itself: asked for earlier (for the whole spell at its start, or
-// episodes ahead), most had left the cache again before they were used, on a
-// machine whose caches other work shares. It changes no result: a table that
+// episode itself: asking for all of the next episode's lines while the one
+// before is grouped gained nothing measurable. It changes no result: a table that
 // is missing is simply not prefetched (Init of the grouping steps reports
 // missing tables), and a code not found (or sent in lower case, which the
 // steps upper-case later) loads a line that goes unused.

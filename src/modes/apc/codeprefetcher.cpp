@@ -54,13 +54,11 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   for (const TriggerValueMap* values : {data.findTriggerKind(kCoreSetting, kProcedureKind),
                                         data.findTriggerKind(apc::kSettingTrauma, kProcedureKind)}) {
     AddTable(procedureTables_, values);
-    if (values != nullptr) procedureValues_.push_back(values);
   }
 }
 
 void CodePrefetcher::Reset() {
   primaryDiagnosisValues_.clear();
-  procedureValues_.clear();
   procedureRanks_.clear();
   combinations_ = nullptr;
   diagnosisHierarchy_ = nullptr;
@@ -129,7 +127,6 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
     for (const CodeList* ranks : procedureRanks_) {
       if (const int32_t* rank = FindCode(*ranks, code)) PrefetchLine(rank);
     }
-    for (const TriggerValueMap* values : procedureValues_) prefetchValue(*values, code);
   }
 }
 

@@ -36,9 +36,13 @@ class CodePrefetcher {
   // lines) and starts loading the rules they lead to; called right after
   // validation, a little before the combinations are searched.
   void PrefetchCombinationRules(const Episode& episode) const;
-  // Starts loading the entries of the episode's codes in the trigger values
-  // and the procedure ranks (an entry lies where its index line leads, so this
-  // waits for those lines); called once Prefetch's lines have arrived.
+  // Starts loading the entries of the first diagnosis in its trigger values
+  // and of every procedure in the procedure ranks (an entry lies where its
+  // index line leads, so this waits for those lines); called once Prefetch's
+  // lines have arrived. Of the procedures' trigger values only the dominant
+  // procedure's is searched, and the procedure step asks for that entry
+  // itself once it knows the dominant procedure: the entries of every
+  // procedure's values would mostly load lines never read.
   void PrefetchEntries(const Episode& episode) const;
   // Starts loading the entries that rank the episodes for the spell step (an
   // entry lies where its index line leads, so this waits for those lines);
@@ -52,7 +56,6 @@ class CodePrefetcher {
   std::vector<IndexLines> primaryDiagnosisTables_;  // searched with the first diagnosis
   std::vector<IndexLines> procedureTables_;         // searched with every procedure
   std::vector<const TriggerValueMap*> primaryDiagnosisValues_;
-  std::vector<const TriggerValueMap*> procedureValues_;
   std::vector<const CodeList*> procedureRanks_;
   const CombinationTable* combinations_ = nullptr;
   const CodeList* diagnosisHierarchy_ = nullptr;

@@ -20,12 +20,23 @@ const rapidjson::Value* Member(const rapidjson::Value& object, const char* name)
   return found == object.MemberEnd() ? nullptr : &found->value;
 }
 
-void CountErrors(const rapidjson::Value& record, std::map<std::string, long>& byMessage) {
+void Add(Tally& counts, std::string_view key, long count = 1) {
+  const auto found = counts.find(key);
+  if (found != counts.end()) {
+    found->second += count;
+  } else {
+    counts.emplace(key, count);
+  }
+}
+
+void CountErrors(const rapidjson::Value& record, Tally& byMessage) {
   const rapidjson::Value* errors = Member(record, "Errors");
   if (errors == nullptr || !errors->IsArray()) return;
   for (const rapidjson::Value& error : errors->GetArray()) {
     const rapidjson::Value* message = Member(error, "Message");
-    ++byMessage[message != nullptr && message->IsString() ? message->GetString() : ""];
+    Add(byMessage, message != nullptr && message->IsString()
+                       ? std::string_view(message->GetString(), message->GetStringLength())
+                       : std::string_view());
   }
 }
 
@@ -34,20 +45,20 @@ const char* HrgOf(const rapidjson::Value& record) {
   return hrg != nullptr && hrg->IsString() ? hrg->GetString() : nullptr;
 }
 
-void Merge(std::map<std::string, long>& into, const std::map<std::string, long>& from) {
-  for (const auto& [key, count] : from) into[key] += count;
+void Merge(Tally& into, const Tally& from) {
+  for (const auto& [key, count] : from) Add(into, key, count);
 }
 
 // Entries by falling count, ties by key.
-std::vector<std::pair<std::string, long>> Ranked(const std::map<std::string, long>& counts) {
+std::vector<std::pair<std::string, long>> Ranked(const Tally& counts) {
   std::vector<std::pair<std::string, long>> ranked(counts.begin(), counts.end());
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
   return ranked;
 }
 
-void PrintRanked(std::ostream& out, const char* title, const std::map<std::string, long>& counts,
-                 size_t limit) {
+void PrintRanked(std::ostream& out, const char* title, const Tally& counts, size_t limit) {
   if (counts.empty()) return;
   out << title << '\n';
   const auto ranked = Ranked(counts);
@@ -70,7 +81,7 @@ void BatchSummary::AddResponse(std::string_view response) {
   CountErrors(document, errorsByMessage);
   if (const char* hrg = HrgOf(document)) {
     ++spellsWithHrg;
-    ++spellHrgs[hrg];
+    Add(spellHrgs, hrg);
     if (std::string_view(hrg) == kUngroupedHrg) ++ungroupedSpells;
   }
   const rapidjson::Value* list = Member(document, "Episodes");
@@ -80,7 +91,7 @@ void BatchSummary::AddResponse(std::string_view response) {
     CountErrors(episode, errorsByMessage);
     const char* hrg = HrgOf(episode);
     if (hrg == nullptr || *hrg == '\0') continue;
-    ++episodeHrgs[hrg];
+    Add(episodeHrgs, hrg);
     if (std::string_view(hrg) == kUngroupedHrg) {
       ++ungroupedEpisodes;
     } else {
@@ -92,7 +103,7 @@ void BatchSummary::AddResponse(std::string_view response) {
 void BatchSummary::AddUnusable() {
   ++cases;
   ++unusableCases;
-  ++errorsByMessage[kUnusableMessage];
+  Add(errorsByMessage, kUnusableMessage);
 }
 
 void BatchSummary::Merge(const BatchSummary& other) {

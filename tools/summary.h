@@ -1,11 +1,24 @@
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace hrg::cli {
+
+// Counts by text, searched with the text a response holds without making a
+// string of it: every case adds to these, so a look-up must cost no more
+// than a hash.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+using Tally = std::unordered_map<std::string, long, TextHash, std::equal_to<>>;
 
 // Counts over the responses of a batch. One object per worker thread; merged
 // at the end.
@@ -18,9 +31,9 @@ struct BatchSummary {
   long ungroupedEpisodes = 0;  // "HRG" is "UZ01Z"
   long spellsWithHrg = 0;      // spell-level "HRG" in the response
   long ungroupedSpells = 0;
-  std::map<std::string, long> errorsByMessage;
-  std::map<std::string, long> episodeHrgs;
-  std::map<std::string, long> spellHrgs;
+  Tally errorsByMessage;
+  Tally episodeHrgs;
+  Tally spellHrgs;
 
   void AddResponse(std::string_view response);
   void AddUnusable();

@@ -178,6 +178,24 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
   EXPECT_NE(rows[3].find(",VB01Z,"), std::string::npos) << rows[3];
 }
 
+TEST(GroupCommand, SummaryRanksHrgsByCountThenByCode) {
+  // VB08Z comes first and as often as VB01Z; UZ01Z once. Counted on several
+  // threads, whose tallies are merged.
+  std::string input;
+  for (const auto& [invest, treat] : std::vector<std::pair<std::string, std::string>>{
+           {"01", "22"}, {"05", "10"}, {"01", "22"}, {"14", "19"}, {"14", "19"}}) {
+    input += EmRequest("s", invest, treat) + "\n";
+  }
+  const CliResult run = RunCli({"group", "--threads", "3"}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("most frequent episode HRGs:\n"
+                         "         2  VB01Z\n"
+                         "         2  VB08Z\n"
+                         "         1  UZ01Z\n"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST(GroupCommand, ResponseLargerThanTheFirstBufferIsWrittenWhole) {
   const std::string longId(300000, 'x');
   const CliResult run = RunCli({"group", "-q"}, EmRequest(longId, "01", "22") + "\n");

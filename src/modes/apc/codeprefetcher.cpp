@@ -35,10 +35,9 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   // The spell step ranks each episode by its first diagnosis alone.
   diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
   AddTable(primaryDiagnosisTables_, diagnosisHierarchy_);
-  for (const TriggerValueMap* values :
-       {data.findTriggerKind(kCoreSetting, kDiagnosisKind),
-        data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd),
-        data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd)}) {
+  for (const TriggerValueMap* values : {data.findTriggerKind(kCoreSetting, kDiagnosisKind),
+                                        data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd),
+                                        data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd)}) {
     AddTable(primaryDiagnosisTables_, values);
     if (values != nullptr) primaryDiagnosisValues_.push_back(values);
   }
@@ -51,8 +50,9 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
     AddTable(procedureTables_, ranks);
     if (ranks != nullptr) procedureRanks_.push_back(ranks);
   }
-  for (const TriggerValueMap* values : {data.findTriggerKind(kCoreSetting, kProcedureKind),
-                                        data.findTriggerKind(apc::kSettingTrauma, kProcedureKind)}) {
+  for (const TriggerValueMap* values :
+       {data.findTriggerKind(kCoreSetting, kProcedureKind),
+        data.findTriggerKind(apc::kSettingTrauma, kProcedureKind)}) {
     AddTable(procedureTables_, values);
   }
 }

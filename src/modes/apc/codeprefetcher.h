@@ -16,10 +16,10 @@ namespace hrg {
 // its codes one after the other, so each search would otherwise wait for its
 // line in turn; issued together, the loads overlap. They are asked for at the
 // episode itself: asking for all of the next episode's lines while the one
-// before is grouped gained nothing measurable. It changes no result: a table that
-// is missing is simply not prefetched (Init of the grouping steps reports
-// missing tables), and a code not found (or sent in lower case, which the
-// steps upper-case later) loads a line that goes unused.
+// before is grouped gained nothing measurable. It changes no result: a table
+// that is missing is simply not prefetched (Init of the grouping steps
+// reports missing tables), and a code not found (or sent in lower case, which
+// the steps upper-case later) loads a line that goes unused.
 class CodePrefetcher {
  public:
   // Binds the tables of `data`, the qualifier lists and `procedureSet` (a
@@ -52,9 +52,9 @@ class CodePrefetcher {
  private:
   std::vector<IndexLines> diagnosisValidationTables_;  // validates every diagnosis
   std::vector<IndexLines> procedureValidationTables_;  // validates every procedure
-  std::vector<IndexLines> diagnosisTables_;         // searched with every diagnosis
-  std::vector<IndexLines> primaryDiagnosisTables_;  // searched with the first diagnosis
-  std::vector<IndexLines> procedureTables_;         // searched with every procedure
+  std::vector<IndexLines> diagnosisTables_;            // searched with every diagnosis
+  std::vector<IndexLines> primaryDiagnosisTables_;     // searched with the first diagnosis
+  std::vector<IndexLines> procedureTables_;            // searched with every procedure
   std::vector<const TriggerValueMap*> primaryDiagnosisValues_;
   std::vector<const CodeList*> procedureRanks_;
   const CombinationTable* combinations_ = nullptr;

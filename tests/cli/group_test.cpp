@@ -178,20 +178,25 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
   EXPECT_NE(rows[3].find(",VB01Z,"), std::string::npos) << rows[3];
 }
 
-TEST(GroupCommand, SummaryRanksHrgsByCountThenByCode) {
-  // VB08Z comes first and as often as VB01Z; UZ01Z once. Counted on several
-  // threads, whose tallies are merged.
+TEST(GroupCommand, SummaryCountsEveryChunkAndRanksHrgsByCountThenByCode) {
+  // VB08Z comes first and as often as VB01Z, UZ01Z half as often. 600 cases
+  // make more chunks than two threads keep in flight, so chunks are grouped
+  // on both, merged as written and then reused.
   std::string input;
-  for (const auto& [invest, treat] : std::vector<std::pair<std::string, std::string>>{
-           {"01", "22"}, {"05", "10"}, {"01", "22"}, {"14", "19"}, {"14", "19"}}) {
-    input += EmRequest("s", invest, treat) + "\n";
+  for (int round = 0; round < 120; ++round) {
+    for (const auto& [invest, treat] : std::vector<std::pair<std::string, std::string>>{
+             {"01", "22"}, {"05", "10"}, {"01", "22"}, {"14", "19"}, {"14", "19"}}) {
+      input += EmRequest("s", invest, treat) + "\n";
+    }
   }
-  const CliResult run = RunCli({"group", "--threads", "3"}, input);
+  const CliResult run = RunCli({"group", "--threads", "2"}, input);
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("cases: 600 (successful 480, unusable input 0)"), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("most frequent episode HRGs:\n"
-                         "         2  VB01Z\n"
-                         "         2  VB08Z\n"
-                         "         1  UZ01Z\n"),
+                         "       240  VB01Z\n"
+                         "       240  VB08Z\n"
+                         "       120  UZ01Z\n"),
             std::string::npos)
       << run.err;
 }

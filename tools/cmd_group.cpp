@@ -99,7 +99,6 @@ class Progress {
 struct Chunk {
   std::vector<Case> cases;
   std::string output;
-  BatchSummary summary;          // of the chunk's cases, merged into the batch's when written
   std::streampos position = -1;  // of the input after the chunk, when progress is shown
 };
 
@@ -192,12 +191,11 @@ std::unique_ptr<CaseSink> MakeSink(Chunk& first, const CaseSource& source,
 }
 
 // Reads, groups and writes every case, starting with the chunk already read:
-// reading, grouping (with the counting of each chunk's summary and the output
-// formatting, on `workers` threads) and writing in input order (with the
-// merging of each chunk's summary into `total`) overlap.
+// reading, grouping (with the summary's counting and the output formatting,
+// on `workers` threads) and writing in input order overlap.
 template <typename Elapsed>
 void GroupChunks(Chunk first, unsigned workers, CaseSource& source, std::istream& input,
-                 Progress& progress, const CaseSink& sink, BatchSummary& total,
+                 Progress& progress, const CaseSink& sink, std::vector<BatchSummary>& summaries,
                  std::ostream& output, const Elapsed& elapsed) {
   std::vector<Chunk> chunks(static_cast<size_t>(workers) * kChunksPerWorker + 1);
   std::vector<std::vector<char>> buffers(workers);
@@ -214,14 +212,12 @@ void GroupChunks(Chunk first, unsigned workers, CaseSource& source, std::istream
   stages.work = [&](size_t slot, unsigned worker) {
     Chunk& chunk = chunks[slot];
     for (Case& each : chunk.cases) {
-      GroupCase(each, source, sink, buffers[worker], chunk.summary, chunk.output);
+      GroupCase(each, source, sink, buffers[worker], summaries[worker], chunk.output);
     }
   };
   stages.write = [&](size_t slot) {
-    Chunk& chunk = chunks[slot];
+    const Chunk& chunk = chunks[slot];
     output.write(chunk.output.data(), static_cast<std::streamsize>(chunk.output.size()));
-    total.Merge(chunk.summary);
-    chunk.summary.Clear();
     done += static_cast<long>(chunk.cases.size());
     progress.Show(done, elapsed(), chunk.position);
   };
@@ -278,12 +274,12 @@ int RunGroup(const GroupOptions& options) {
   const auto elapsed = [&start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  BatchSummary total;
+  std::vector<BatchSummary> summaries(workers);
   Chunk first;
   if (ReadChunk(*source, *input, progress.enabled(), first)) {
     const std::unique_ptr<CaseSink> sink =
         MakeSink(first, *source, outputFormat, options.mode, csvOptions);
-    GroupChunks(std::move(first), workers, *source, *input, progress, *sink, total, *output,
+    GroupChunks(std::move(first), workers, *source, *input, progress, *sink, summaries, *output,
                 elapsed);
   }
   output->flush();
@@ -293,6 +289,8 @@ int RunGroup(const GroupOptions& options) {
     return 1;
   }
   if (!options.quiet) {
+    BatchSummary total;
+    for (const BatchSummary& summary : summaries) total.Merge(summary);
     std::ostringstream text;
     PrintSummary(text, total, elapsed());
     std::fputs(text.str().c_str(), stderr);

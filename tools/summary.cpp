@@ -81,7 +81,7 @@ void BatchSummary::AddResponse(std::string_view response) {
   CountErrors(document, errorsByMessage);
   if (const char* hrg = HrgOf(document)) {
     ++spellsWithHrg;
-    newSpellHrgs.emplace_back(hrg);
+    Add(spellHrgs, hrg);
     if (std::string_view(hrg) == kUngroupedHrg) ++ungroupedSpells;
   }
   const rapidjson::Value* list = Member(document, "Episodes");
@@ -91,7 +91,7 @@ void BatchSummary::AddResponse(std::string_view response) {
     CountErrors(episode, errorsByMessage);
     const char* hrg = HrgOf(episode);
     if (hrg == nullptr || *hrg == '\0') continue;
-    newEpisodeHrgs.emplace_back(hrg);
+    Add(episodeHrgs, hrg);
     if (std::string_view(hrg) == kUngroupedHrg) {
       ++ungroupedEpisodes;
     } else {
@@ -118,18 +118,6 @@ void BatchSummary::Merge(const BatchSummary& other) {
   cli::Merge(errorsByMessage, other.errorsByMessage);
   cli::Merge(episodeHrgs, other.episodeHrgs);
   cli::Merge(spellHrgs, other.spellHrgs);
-  for (const std::string& hrg : other.newEpisodeHrgs) Add(episodeHrgs, hrg);
-  for (const std::string& hrg : other.newSpellHrgs) Add(spellHrgs, hrg);
-}
-
-void BatchSummary::Clear() {
-  cases = unusableCases = successfulCases = episodes = 0;
-  groupedEpisodes = ungroupedEpisodes = spellsWithHrg = ungroupedSpells = 0;
-  errorsByMessage.clear();
-  episodeHrgs.clear();
-  spellHrgs.clear();
-  newEpisodeHrgs.clear();
-  newSpellHrgs.clear();
 }
 
 void PrintSummary(std::ostream& out, const BatchSummary& summary, double seconds) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace hrg::cli {
 
@@ -21,9 +20,8 @@ struct TextHash {
 };
 using Tally = std::unordered_map<std::string, long, TextHash, std::equal_to<>>;
 
-// Counts over the responses of a batch. The worker that groups a chunk of
-// cases counts them in the chunk's own summary, and the writing thread merges
-// that into the batch's summary when it writes the chunk.
+// Counts over the responses of a batch. One object per worker thread; merged
+// at the end.
 struct BatchSummary {
   long cases = 0;
   long unusableCases = 0;  // input that could not be made into a request
@@ -36,21 +34,10 @@ struct BatchSummary {
   Tally errorsByMessage;
   Tally episodeHrgs;
   Tally spellHrgs;
-  // The HRGs of the responses added, in their order, tallied only when this
-  // summary is merged into another. A national batch holds tens of thousands
-  // of distinct HRGs: a tally of them per worker, searched for every episode,
-  // took several megabytes of cache per worker and a miss or two per search,
-  // where a chunk's few hundred codes are appended in a line or two and
-  // tallied once, by the one thread that merges.
-  std::vector<std::string> newEpisodeHrgs;
-  std::vector<std::string> newSpellHrgs;
 
   void AddResponse(std::string_view response);
   void AddUnusable();
-  // Adds the counts and tallies of `other`, and tallies its new HRGs.
   void Merge(const BatchSummary& other);
-  // Back to no cases, keeping the room the lists have taken.
-  void Clear();
 };
 
 // The summary for a person: counts, errors by message, the most frequent

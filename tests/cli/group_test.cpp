@@ -180,8 +180,8 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
 
 TEST(GroupCommand, SummaryCountsEveryChunkAndRanksHrgsByCountThenByCode) {
   // VB08Z comes first and as often as VB01Z, UZ01Z half as often. 600 cases
-  // make more chunks than two threads keep in flight, so chunks are grouped
-  // on both, merged as written and then reused.
+  // make more chunks than two threads keep in flight, so chunks are reused
+  // and both workers count, each in its own tallies, merged at the end.
   std::string input;
   for (int round = 0; round < 120; ++round) {
     for (const auto& [invest, treat] : std::vector<std::pair<std::string, std::string>>{

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -452,6 +453,72 @@ std::vector<std::string> FieldNames(const rapidjson::Value& mode, const char* li
   return names;
 }
 
+// What the tool needs of a request line before the plug-in reads it, found
+// without building a document: whether the line is JSON with an object at
+// the top, whether that object names its "Group", and the spell's "Id" (of
+// the first "Spell" member when it is an object, its first "Id" when that is
+// a string).
+class RequestScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RequestScan> {
+ public:
+  bool rootIsObject = false;
+  bool namesGroup = false;
+  std::string spellId;
+
+  bool StartObject() {
+    if (depth_ == 0) rootIsObject = true;
+    if (next_ == Next::Spell) spellDepth_ = depth_ + 1;
+    return Enter();
+  }
+  bool StartArray() { return Enter(); }
+  bool EndObject(rapidjson::SizeType) { return Leave(); }
+  bool EndArray(rapidjson::SizeType) { return Leave(); }
+
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view name(text, length);
+    next_ = Next::None;
+    if (depth_ == 1) {
+      if (name == "Group") namesGroup = true;
+      if (name == "Spell" && !spellSeen_) {
+        spellSeen_ = true;
+        next_ = Next::Spell;
+      }
+    } else if (depth_ == spellDepth_ && name == "Id" && !idSeen_) {
+      idSeen_ = true;
+      next_ = Next::Id;
+    }
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (next_ == Next::Id) spellId.assign(text, length);
+    next_ = Next::None;
+    return true;
+  }
+  // Null, booleans and numbers.
+  bool Default() {
+    next_ = Next::None;
+    return true;
+  }
+
+ private:
+  enum class Next { None, Spell, Id };
+  bool Enter() {
+    next_ = Next::None;
+    ++depth_;
+    return true;
+  }
+  bool Leave() {
+    if (depth_ == spellDepth_) spellDepth_ = 0;
+    --depth_;
+    return true;
+  }
+
+  int depth_ = 0;
+  int spellDepth_ = 0;  // of the spell's members while inside it, else 0
+  Next next_ = Next::None;
+  bool spellSeen_ = false;
+  bool idSeen_ = false;
+};
+
 }  // namespace
 
 void CompleteCase(Case& pending, const std::string& mode) {
@@ -459,26 +526,27 @@ void CompleteCase(Case& pending, const std::string& mode) {
   std::string line = std::move(pending.rawLine);
   pending.rawLine.clear();
   if (pending.line == 1) StripByteOrderMark(line);
-  rapidjson::Document document;
-  document.Parse(line.c_str());
-  if (document.HasParseError()) {
-    pending.inputError = LinePrefix(pending.line) + "not valid JSON: " +
-                         rapidjson::GetParseError_En(document.GetParseError()) + " (offset " +
-                         std::to_string(document.GetErrorOffset()) + ")";
+  // Every line is read once here, in place in a copy (cheaper than copying
+  // each text out); only a request that names no "Group" is made into a
+  // document, to be given the mode. Like the plug-in, the reading ends at a
+  // zero byte.
+  RequestScan scan;
+  std::string copy(line.c_str());
+  rapidjson::InsituStringStream text(copy.data());
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseInsituFlag>(text, scan);
+  if (result.IsError()) {
+    pending.inputError = LinePrefix(pending.line) +
+                         "not valid JSON: " + rapidjson::GetParseError_En(result.Code()) +
+                         " (offset " + std::to_string(result.Offset()) + ")";
     return;
   }
-  if (!document.IsObject()) {
+  if (!scan.rootIsObject) {
     pending.inputError = LinePrefix(pending.line) + "a request must be a JSON object";
     return;
   }
-  const auto spell = document.FindMember("Spell");
-  if (spell != document.MemberEnd() && spell->value.IsObject()) {
-    const auto id = spell->value.FindMember("Id");
-    if (id != spell->value.MemberEnd() && id->value.IsString()) {
-      pending.spellId = id->value.GetString();
-    }
-  }
-  if (document.HasMember("Group")) {
+  pending.spellId = std::move(scan.spellId);
+  if (scan.namesGroup) {
     pending.request = std::move(line);
     return;
   }
@@ -486,12 +554,14 @@ void CompleteCase(Case& pending, const std::string& mode) {
     pending.inputError = LinePrefix(pending.line) + "the request names no \"Group\" (give --mode)";
     return;
   }
+  rapidjson::Document document;
+  document.Parse(line.c_str());
   document.AddMember("Group", rapidjson::Value(mode.c_str(), document.GetAllocator()),
                      document.GetAllocator());
-  rapidjson::StringBuffer text;
-  Writer writer(text);
+  rapidjson::StringBuffer request;
+  Writer writer(request);
   document.Accept(writer);
-  pending.request.assign(text.GetString(), text.GetSize());
+  pending.request.assign(request.GetString(), request.GetSize());
 }
 
 std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input, const std::string& mode) {

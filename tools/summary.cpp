@@ -1,6 +1,6 @@
 #include "summary.h"
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,12 +14,6 @@ constexpr const char* kUngroupedHrg = "UZ01Z";
 constexpr size_t kTopCount = 10;
 constexpr const char* kUnusableMessage = "unusable input";
 
-const rapidjson::Value* Member(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return nullptr;
-  const auto found = object.FindMember(name);
-  return found == object.MemberEnd() ? nullptr : &found->value;
-}
-
 void Add(Tally& counts, std::string_view key, long count = 1) {
   const auto found = counts.find(key);
   if (found != counts.end()) {
@@ -29,21 +23,162 @@ void Add(Tally& counts, std::string_view key, long count = 1) {
   }
 }
 
-void CountErrors(const rapidjson::Value& record, Tally& byMessage) {
-  const rapidjson::Value* errors = Member(record, "Errors");
-  if (errors == nullptr || !errors->IsArray()) return;
-  for (const rapidjson::Value& error : errors->GetArray()) {
-    const rapidjson::Value* message = Member(error, "Message");
-    Add(byMessage, message != nullptr && message->IsString()
-                       ? std::string_view(message->GetString(), message->GetStringLength())
-                       : std::string_view());
-  }
-}
+// Reads the members of a response that the summary counts, without building
+// a document: the top level's "Success", "HRG" and "Errors", and the "HRG"
+// and "Errors" of each element of "Episodes"; an error counts under its
+// "Message", or under no message when it has none that is a string. Of the
+// members of one object with the same name only the first counts. What the
+// response adds goes to `state`, to be added to the tallies once the whole
+// response has been read.
+class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ResponseReader> {
+ public:
+  using State = BatchSummary::ReadingState;
+  enum Tally : uint8_t { kErrorTally, kSpellHrgTally, kEpisodeHrgTally };
 
-const char* HrgOf(const rapidjson::Value& record) {
-  const rapidjson::Value* hrg = Member(record, "HRG");
-  return hrg != nullptr && hrg->IsString() ? hrg->GetString() : nullptr;
-}
+  explicit ResponseReader(State& state) : state_(state) {
+    state_.rootIsObject = false;
+    state_.success = false;
+    state_.episodes = 0;
+    state_.counted.clear();
+    state_.frames.clear();
+  }
+
+  bool StartObject() {
+    const uint8_t place = Where();
+    switch (place) {
+      case kRootValue:
+        state_.rootIsObject = true;
+        return Push(kRoot);
+      case kErrorElement:
+        return Push(kError);
+      case kEpisodeElement:
+        ++state_.episodes;
+        return Push(kEpisode);
+      default:
+        NotCounted(place);
+        return Push(kOther);
+    }
+  }
+  bool StartArray() {
+    const uint8_t place = Where();
+    if (place == kErrorsMember) return Push(kErrors);
+    if (place == kEpisodesMember) return Push(kEpisodes);
+    NotCounted(place);
+    return Push(kOther);
+  }
+  bool EndObject(rapidjson::SizeType) { return Pop(); }
+  bool EndArray(rapidjson::SizeType) { return Pop(); }
+
+  bool Key(const char* name, rapidjson::SizeType length, bool) {
+    State::Frame& frame = state_.frames.back();
+    const uint8_t member = MemberOf(frame.role, std::string_view(name, length));
+    const auto bit = static_cast<uint8_t>(1u << member);
+    frame.next = member != kNone && (frame.seen & bit) == 0 ? member : uint8_t{kNone};
+    frame.seen |= bit;
+    return true;
+  }
+
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view value(text, length);
+    const uint8_t place = Where();
+    if (place == kHrgMember) {
+      if (state_.frames.back().role == kRoot) Count(kSpellHrgTally, value);
+      if (state_.frames.back().role == kEpisode && !value.empty()) {
+        Count(kEpisodeHrgTally, value);
+      }
+    } else if (place == kMessageMember) {
+      CountMessage(value);
+    } else {
+      NotCounted(place);
+    }
+    return true;
+  }
+  bool Bool(bool value) {
+    const uint8_t place = Where();
+    if (place == kSuccessMember) {
+      state_.success = value;
+    } else {
+      NotCounted(place);
+    }
+    return true;
+  }
+  // Null and numbers.
+  bool Default() {
+    NotCounted(Where());
+    return true;
+  }
+
+ private:
+  enum Role : uint8_t { kRoot, kErrors, kError, kEpisodes, kEpisode, kOther };
+  // The members that count (each a bit of Frame::seen), and the other
+  // places a value can have.
+  enum Place : uint8_t {
+    kNone,
+    kSuccessMember,
+    kHrgMember,
+    kErrorsMember,
+    kEpisodesMember,
+    kMessageMember,
+    kRootValue,
+    kErrorElement,
+    kEpisodeElement,
+  };
+
+  static uint8_t MemberOf(uint8_t role, std::string_view name) {
+    if (role == kError) return name == "Message" ? kMessageMember : kNone;
+    if (role != kRoot && role != kEpisode) return kNone;
+    if (name == "HRG") return kHrgMember;
+    if (name == "Errors") return kErrorsMember;
+    if (role != kRoot) return kNone;
+    if (name == "Success") return kSuccessMember;
+    if (name == "Episodes") return kEpisodesMember;
+    return kNone;
+  }
+
+  // The place of the value that starts now, in the innermost object or array.
+  uint8_t Where() {
+    if (state_.frames.empty()) return kRootValue;
+    State::Frame& frame = state_.frames.back();
+    switch (frame.role) {
+      case kErrors:
+        return kErrorElement;
+      case kEpisodes:
+        return kEpisodeElement;
+      case kOther:
+        return kNone;
+      default:
+        return std::exchange(frame.next, uint8_t{kNone});
+    }
+  }
+
+  // A value at `place` of another kind than the one that place counts: an
+  // error that is not an object has no message, nor has one whose
+  // "Message" is not a string; an episode that is not an object still counts
+  // as an episode.
+  void NotCounted(uint8_t place) {
+    if (place == kErrorElement) Count(kErrorTally, {});
+    if (place == kEpisodeElement) ++state_.episodes;
+    if (place == kMessageMember) CountMessage({});
+  }
+
+  void CountMessage(std::string_view message) {
+    Count(kErrorTally, message);
+    state_.frames.back().messageCounted = true;
+  }
+  bool Push(uint8_t role) {
+    state_.frames.push_back(State::Frame{role});
+    return true;
+  }
+  bool Pop() {
+    const State::Frame& frame = state_.frames.back();
+    if (frame.role == kError && !frame.messageCounted) Count(kErrorTally, {});
+    state_.frames.pop_back();
+    return true;
+  }
+  void Count(uint8_t tally, std::string_view text) { state_.counted.push_back({tally, text}); }
+
+  State& state_;
+};
 
 void Merge(Tally& into, const Tally& from) {
   for (const auto& [key, count] : from) Add(into, key, count);
@@ -73,29 +208,38 @@ void PrintRanked(std::ostream& out, const char* title, const Tally& counts, size
 
 void BatchSummary::AddResponse(std::string_view response) {
   ++cases;
-  rapidjson::Document document;
-  document.Parse(response.data(), response.size());
-  if (document.HasParseError() || !document.IsObject()) return;
-  const rapidjson::Value* success = Member(document, "Success");
-  if (success != nullptr && success->IsBool() && success->GetBool()) ++successfulCases;
-  CountErrors(document, errorsByMessage);
-  if (const char* hrg = HrgOf(document)) {
-    ++spellsWithHrg;
-    Add(spellHrgs, hrg);
-    if (std::string_view(hrg) == kUngroupedHrg) ++ungroupedSpells;
+  // Read in place, the text ends at its first zero byte, which no valid
+  // response holds.
+  if (response.find('\0') != std::string_view::npos) return;
+  ResponseReader handler(reading);
+  reading.copy.assign(response);
+  rapidjson::InsituStringStream input(reading.copy.data());
+  rapidjson::Reader reader;
+  if (reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError() ||
+      !reading.rootIsObject) {
+    return;
   }
-  const rapidjson::Value* list = Member(document, "Episodes");
-  if (list == nullptr || !list->IsArray()) return;
-  for (const rapidjson::Value& episode : list->GetArray()) {
-    ++episodes;
-    CountErrors(episode, errorsByMessage);
-    const char* hrg = HrgOf(episode);
-    if (hrg == nullptr || *hrg == '\0') continue;
-    Add(episodeHrgs, hrg);
-    if (std::string_view(hrg) == kUngroupedHrg) {
-      ++ungroupedEpisodes;
-    } else {
-      ++groupedEpisodes;
+  if (reading.success) ++successfulCases;
+  episodes += reading.episodes;
+  for (const ReadingState::Counted& counted : reading.counted) {
+    const std::string_view text = counted.text;
+    switch (counted.tally) {
+      case ResponseReader::kErrorTally:
+        Add(errorsByMessage, text);
+        break;
+      case ResponseReader::kSpellHrgTally:
+        ++spellsWithHrg;
+        Add(spellHrgs, text);
+        if (text == kUngroupedHrg) ++ungroupedSpells;
+        break;
+      default:
+        Add(episodeHrgs, text);
+        if (text == kUngroupedHrg) {
+          ++ungroupedEpisodes;
+        } else {
+          ++groupedEpisodes;
+        }
+        break;
     }
   }
 }

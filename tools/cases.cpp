@@ -1,15 +1,11 @@
 #include "cases.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
+#include "json.h"
+#include "plugin/plainjsonscanner.h"
 #include "records/fieldcatalogue.h"
 
 namespace hrg::cli {
@@ -526,15 +522,21 @@ void CompleteCase(Case& pending, const std::string& mode) {
   std::string line = std::move(pending.rawLine);
   pending.rawLine.clear();
   if (pending.line == 1) StripByteOrderMark(line);
-  // Every line is read once here, in place in a copy (cheaper than copying
-  // each text out); only a request that names no "Group" is made into a
-  // document, to be given the mode. Like the plug-in, the reading ends at a
-  // zero byte.
-  RequestScan scan;
+  // Every line is read once here, from a copy: by the plug-in's scanner of
+  // plain requests when it is in that form, else by RapidJSON in place
+  // (cheaper than copying each text out). Only a request that names no
+  // "Group" is made into a document, to be given the mode. Like the plug-in,
+  // the reading ends at a zero byte.
   std::string copy(line.c_str());
-  rapidjson::InsituStringStream text(copy.data());
-  rapidjson::Reader reader;
-  const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseInsituFlag>(text, scan);
+  copy.append(PlainJsonScanner::kPadding, '\0');
+  RequestScan scan;
+  rapidjson::ParseResult result;
+  if (PlainJsonScanner::Scan(copy.data(), scan) != PlainJsonScanner::Result::Read) {
+    scan = RequestScan();  // the scanner may have given up midway
+    rapidjson::InsituStringStream text(copy.data());
+    rapidjson::Reader reader;
+    result = reader.Parse<rapidjson::kParseInsituFlag>(text, scan);
+  }
   if (result.IsError()) {
     pending.inputError = LinePrefix(pending.line) +
                          "not valid JSON: " + rapidjson::GetParseError_En(result.Code()) +

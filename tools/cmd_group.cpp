@@ -1,5 +1,4 @@
 // hrg group: groups a batch of cases (JSON Lines or CSV) with the plug-in.
-#include <rapidjson/document.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "cases.h"
 #include "commands.h"
 #include "host.h"
+#include "json.h"
 #include "parallel.h"
 #include "summary.h"
 

@@ -1,13 +1,11 @@
 // hrg schema: prints the plug-in's schema document.
-#include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "commands.h"
 #include "host.h"
+#include "json.h"
 
 namespace hrg::cli {
 namespace {

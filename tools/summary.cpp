@@ -1,11 +1,11 @@
 #include "summary.h"
 
-#include <rapidjson/reader.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
+
+#include "json.h"
 
 namespace hrg::cli {
 namespace {

@@ -29,6 +29,8 @@ TEST(CompleteCase, KeepsTheLineAndFindsTheSpellId) {
       {R"({"Group":"EM","Spell":{"Id":5,"Id":"late"}})", ""},
       {R"({"Spell":"x","Group":"EM","Spell":{"Id":"later"}})", ""},
       {R"({"Group":"EM","Spell":{"Detail":{"Id":"deep"}}})", ""},
+      // Read again from the start once a number shows the line is not plain.
+      {R"({"Spell":{"Id":"a"},"Count":1,"Group":"EM"})", "a"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.line);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json.h"
+#include "plugin/plainjsonscanner.h"
 
 namespace hrg::cli {
 namespace {
@@ -180,6 +181,18 @@ class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
   State& state_;
 };
 
+bool ReadPlain(BatchSummary::ReadingState& state) {
+  ResponseReader handler(state);
+  return PlainJsonScanner::Scan(state.copy.data(), handler) == PlainJsonScanner::Result::Read;
+}
+
+bool ReadInPlace(BatchSummary::ReadingState& state) {
+  ResponseReader handler(state);  // starts afresh where the scanner gave up
+  rapidjson::InsituStringStream input(state.copy.data());
+  rapidjson::Reader reader;
+  return !reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError();
+}
+
 void Merge(Tally& into, const Tally& from) {
   for (const auto& [key, count] : from) Add(into, key, count);
 }
@@ -208,17 +221,14 @@ void PrintRanked(std::ostream& out, const char* title, const Tally& counts, size
 
 void BatchSummary::AddResponse(std::string_view response) {
   ++cases;
-  // Read in place, the text ends at its first zero byte, which no valid
-  // response holds.
+  // Read from a copy, by the plug-in's scanner of plain texts (which the
+  // responses are), else by RapidJSON in place. The copy ends at its first
+  // zero byte, which no valid response holds.
   if (response.find('\0') != std::string_view::npos) return;
-  ResponseReader handler(reading);
   reading.copy.assign(response);
-  rapidjson::InsituStringStream input(reading.copy.data());
-  rapidjson::Reader reader;
-  if (reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError() ||
-      !reading.rootIsObject) {
-    return;
-  }
+  reading.copy.append(PlainJsonScanner::kPadding, '\0');
+  if (!ReadPlain(reading) && !ReadInPlace(reading)) return;
+  if (!reading.rootIsObject) return;
   if (reading.success) ++successfulCases;
   episodes += reading.episodes;
   for (const ReadingState::Counted& counted : reading.counted) {

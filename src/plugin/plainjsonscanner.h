@@ -9,17 +9,17 @@
 
 namespace hrg {
 
-// Requests are nearly always in one plain form: objects, arrays and strings
-// with no escape and no control character, tokens separated by JSON's four
-// whitespace characters. The scanner reads that form and nothing else, and
-// hands the reader handler exactly the calls RapidJSON's reader makes for
-// such a text (Key, String, StartObject, EndObject with the member count,
-// StartArray, EndArray with the element count). On anything outside the
-// form (a number, a literal, an escape, a control character, any syntax
-// error) it gives up without judging the text: the caller parses it again
-// with RapidJSON, which decides. A text the scanner reads through is thus
-// one RapidJSON accepts with the same calls; the scanner only spares the
-// generic reader's cost on the usual case.
+// Requests are nearly always in one plain form: objects, arrays, strings
+// with no escape and no control character and the literals true, false and
+// null, tokens separated by JSON's four whitespace characters. The scanner
+// reads that form and nothing else, and hands the reader handler exactly the
+// calls RapidJSON's reader makes for such a text (Key, String, Bool, Null,
+// StartObject, EndObject with the member count, StartArray, EndArray with
+// the element count). On anything outside the form (a number, an escape, a
+// control character, any syntax error) it gives up without judging the
+// text: the caller parses it again with RapidJSON, which decides. A text the scanner reads through
+// is thus one RapidJSON accepts with the same calls; the scanner only spares the generic reader's
+// cost on the usual case.
 //
 // The text must be followed by at least kPadding readable bytes after its
 // terminating NUL: strings are searched eight bytes at a time.
@@ -115,9 +115,28 @@ class PlainJsonScanner {
         return depth < kMaxDepth ? ScanObject(handler, depth + 1) : Result::GaveUp;
       case '[':
         return depth < kMaxDepth ? ScanArray(handler, depth + 1) : Result::GaveUp;
+      case 't':
+        if (!PassLiteral("true")) return Result::GaveUp;
+        return handler.Bool(true) ? Result::Read : Result::Stopped;
+      case 'f':
+        if (!PassLiteral("false")) return Result::GaveUp;
+        return handler.Bool(false) ? Result::Read : Result::Stopped;
+      case 'n':
+        if (!PassLiteral("null")) return Result::GaveUp;
+        return handler.Null() ? Result::Read : Result::Stopped;
       default:
         return Result::GaveUp;
     }
+  }
+
+  // The literal at at_, passed; false when the text holds something else.
+  // Comparing its whole length at once stays within the padding: a shorter
+  // text ends at a zero byte, which differs from every letter of a literal.
+  template <size_t Size>
+  bool PassLiteral(const char (&literal)[Size]) {
+    if (std::memcmp(at_, literal, Size - 1) != 0) return false;
+    at_ += Size - 1;
+    return true;
   }
 
   template <typename Handler>

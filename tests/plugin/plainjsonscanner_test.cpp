@@ -18,6 +18,8 @@ class Recorder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Recorder
   explicit Recorder(size_t stopAt = SIZE_MAX) : stopAt_(stopAt) {}
 
   bool Default() { return Note("value"); }
+  bool Bool(bool value) { return Note(value ? "true" : "false"); }
+  bool Null() { return Note("null"); }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     return Note("S:" + std::string(text, length));
   }
@@ -72,7 +74,8 @@ void ExpectSameAsLibrary(const std::string& text) {
 const char kRequest[] =
     R"({"Group":"APC","Spell":{"Id":"S1","Episodes":[{"Age":"25","SEX":"1",)"
     R"("Diagnosis":["R688","J181"],"Procedure":["Q897","Y531","Z942"]},)"
-    R"({"Age":"25","Diagnosis":["A0009999"],"Procedure":[]}]},"ExtraEpisodeItems":["PBC"]})";
+    R"({"Age":"25","Diagnosis":["A0009999"],"Procedure":[],"Flags":[true,false,null]}]},)"
+    R"("ExtraEpisodeItems":["PBC"]})";
 
 TEST(PlainJsonScannerTest, PlainTextsAreReadAsTheLibraryReadsThem) {
   const std::string longName(37, 'n');
@@ -89,6 +92,8 @@ TEST(PlainJsonScannerTest, PlainTextsAreReadAsTheLibraryReadsThem) {
       // Bytes above the control characters, UTF-8 and DEL among them, are text.
       "[\"caf\xC3\xA9\",\"\x7F\",\"\xFF\xFE\"]",
       R"({"a":{"b":{"c":[[["d"]]]}}})",
+      R"({"t":true,"f":false,"n":null,"list":[ true , false,null ]})",
+      "null",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -107,8 +112,12 @@ TEST(PlainJsonScannerTest, GivesUpOutsideThePlainForm) {
       "",
       "   ",
       R"({"Age":25})",
-      R"(["a",true])",
-      R"([null])",
+      R"([tru])",
+      R"([truex])",
+      R"([nul)",
+      R"([True])",
+      R"({"a":falsey})",
+      "[t",
       R"(["a\"b"])",
       R"(["a\u0041"])",
       "[\"a\tb\"]",
@@ -145,7 +154,9 @@ TEST(PlainJsonScannerTest, StopsWhenTheHandlerDoes) {
 // through RapidJSON. The damage favours the bytes that matter to the grammar.
 TEST(PlainJsonScannerTest, DamagedRequestsReadAsTheLibraryReadsThem) {
   const std::string base = kRequest;
-  const std::string grammar = "{}[]\":, \t\n\\\x01\x7F" "a0";
+  const std::string grammar =
+      "{}[]\":, \t\n\\\x01\x7F"
+      "a0tl";
   std::mt19937 random(20261223);
   for (int round = 0; round < 20000; ++round) {
     std::string text = base;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -336,22 +337,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // --- Throughput, memory -----------------------------------------------------
 
-// Episodes per second with `threads` threads each grouping its share of
-// `episodes` episodes from `pool` (every thread reads the same requests).
+// Episodes per second with `threads` threads grouping about `episodes`
+// episodes from `pool` (every thread reads the same requests) between them.
+// The threads take the requests in small blocks from one counter, as the
+// workers of hrg group take chunks, so that a thread the machine runs slower
+// for a while (another program on its core) does less of the work rather than
+// holding up the end: the figure is the threads' throughput together.
 double Throughput(const std::vector<const std::string*>& pool, const std::vector<double>& weights,
                   size_t threads, size_t episodes) {
-  const double share = static_cast<double>(episodes) / threads;
+  constexpr size_t kBlock = 8;
+  double poolEpisodes = 0;
+  for (const double weight : weights) poolEpisodes += weight;
+  const auto requests = static_cast<size_t>(static_cast<double>(episodes) * pool.size() /
+                                            std::max(poolEpisodes, 1.0));
+  std::atomic<size_t> taken{0};
+  std::vector<double> done(threads, 0.0);
   const double seconds = SecondsTogether(threads, [&](size_t thread) {
     return [&, thread, buffer = std::vector<char>(kResponseCapacity)]() mutable {
-      size_t next = (thread * 7919) % pool.size();
-      for (double done = 0; done < share;) {
-        benchmark::DoNotOptimize(CS_Process(0, pool[next]->c_str(), buffer.data(), buffer.size()));
-        done += weights[next];
-        if (++next == pool.size()) next = 0;
+      double episodesDone = 0;
+      for (size_t first = taken.fetch_add(kBlock); first < requests;
+           first = taken.fetch_add(kBlock)) {
+        for (size_t i = first; i < std::min(first + kBlock, requests); ++i) {
+          const size_t next = i % pool.size();
+          benchmark::DoNotOptimize(
+              CS_Process(0, pool[next]->c_str(), buffer.data(), buffer.size()));
+          episodesDone += weights[next];
+        }
       }
+      done[thread] = episodesDone;
     };
   });
-  return static_cast<double>(episodes) / seconds;
+  double total = 0;
+  for (const double each : done) total += each;
+  return total / seconds;
 }
 
 #ifdef HRG_CLI_PATH
@@ -603,9 +621,8 @@ void Run(int argc, char** argv) {
       "\nThroughput, parallel CS_Process from threads of this program, %zu episodes per "
       "run, %s:\n",
       episodes, poolName.c_str());
-  const std::vector<std::pair<size_t, double>> rates = BestRates(threadCounts, [&](size_t threads) {
-    return Throughput(pool, weights, threads, episodes);
-  });
+  const std::vector<std::pair<size_t, double>> rates = BestRates(
+      threadCounts, [&](size_t threads) { return Throughput(pool, weights, threads, episodes); });
   PrintRates(rates);
 
   // `hrg group` on a batch of admitted-care spells, the same thread counts.
@@ -632,14 +649,12 @@ void Run(int argc, char** argv) {
   const MachineProbe probe(kProbeBits);
   std::printf("\nThis machine's memory, random reads of %zu MB by every thread at once:\n",
               probe.bytes() >> 20);
-  const auto independentRates = BestRates(threadCounts, [&](size_t threads) {
-    return probe.IndependentReads(threads, kProbeReads);
-  });
+  const auto independentRates = BestRates(
+      threadCounts, [&](size_t threads) { return probe.IndependentReads(threads, kProbeReads); });
   std::printf(" independent reads\n");
   PrintRates(independentRates, "reads/s");
-  const auto dependentRates = BestRates(threadCounts, [&](size_t threads) {
-    return probe.DependentReads(threads, kProbeReads / 8);
-  });
+  const auto dependentRates = BestRates(
+      threadCounts, [&](size_t threads) { return probe.DependentReads(threads, kProbeReads / 8); });
   std::printf(" dependent chains\n");
   PrintRates(dependentRates, "reads/s");
   // How much of the last-level cache one thread really gets: the tables a

@@ -15,15 +15,6 @@ constexpr const char* kUngroupedHrg = "UZ01Z";
 constexpr size_t kTopCount = 10;
 constexpr const char* kUnusableMessage = "unusable input";
 
-void Add(Tally& counts, std::string_view key, long count = 1) {
-  const auto found = counts.find(key);
-  if (found != counts.end()) {
-    found->second += count;
-  } else {
-    counts.emplace(key, count);
-  }
-}
-
 // Reads the members of a response that the summary counts, without building
 // a document: the top level's "Success", "HRG" and "Errors", and the "HRG"
 // and "Errors" of each element of "Episodes"; an error counts under its
@@ -193,13 +184,12 @@ bool ReadInPlace(BatchSummary::ReadingState& state) {
   return !reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError();
 }
 
-void Merge(Tally& into, const Tally& from) {
-  for (const auto& [key, count] : from) Add(into, key, count);
-}
-
 // Entries by falling count, ties by key.
 std::vector<std::pair<std::string, long>> Ranked(const Tally& counts) {
-  std::vector<std::pair<std::string, long>> ranked(counts.begin(), counts.end());
+  std::vector<std::pair<std::string, long>> ranked;
+  ranked.reserve(counts.size());
+  counts.ForEach(
+      [&ranked](std::string_view text, long count) { ranked.emplace_back(text, count); });
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
@@ -235,15 +225,15 @@ void BatchSummary::AddResponse(std::string_view response) {
     const std::string_view text = counted.text;
     switch (counted.tally) {
       case ResponseReader::kErrorTally:
-        Add(errorsByMessage, text);
+        errorsByMessage.Add(text);
         break;
       case ResponseReader::kSpellHrgTally:
         ++spellsWithHrg;
-        Add(spellHrgs, text);
+        spellHrgs.Add(text);
         if (text == kUngroupedHrg) ++ungroupedSpells;
         break;
       default:
-        Add(episodeHrgs, text);
+        episodeHrgs.Add(text);
         if (text == kUngroupedHrg) {
           ++ungroupedEpisodes;
         } else {
@@ -257,7 +247,7 @@ void BatchSummary::AddResponse(std::string_view response) {
 void BatchSummary::AddUnusable() {
   ++cases;
   ++unusableCases;
-  Add(errorsByMessage, kUnusableMessage);
+  errorsByMessage.Add(kUnusableMessage);
 }
 
 void BatchSummary::Merge(const BatchSummary& other) {
@@ -269,9 +259,9 @@ void BatchSummary::Merge(const BatchSummary& other) {
   ungroupedEpisodes += other.ungroupedEpisodes;
   spellsWithHrg += other.spellsWithHrg;
   ungroupedSpells += other.ungroupedSpells;
-  cli::Merge(errorsByMessage, other.errorsByMessage);
-  cli::Merge(episodeHrgs, other.episodeHrgs);
-  cli::Merge(spellHrgs, other.spellHrgs);
+  errorsByMessage.Merge(other.errorsByMessage);
+  episodeHrgs.Merge(other.episodeHrgs);
+  spellHrgs.Merge(other.spellHrgs);
 }
 
 void PrintSummary(std::ostream& out, const BatchSummary& summary, double seconds) {

@@ -2,25 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-namespace hrg::cli {
+#include "tally.h"
 
-// Counts by text, searched with the text a response holds without making a
-// string of it: every case adds to these, so a look-up must cost no more
-// than a hash.
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const noexcept {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-using Tally = std::unordered_map<std::string, long, TextHash, std::equal_to<>>;
+namespace hrg::cli {
 
 // Counts over the responses of a batch. One object per worker thread; merged
 // at the end.

@@ -9,7 +9,12 @@
 namespace hrg::cli {
 namespace {
 
-std::map<std::string, long> Sorted(const Tally& tally) { return {tally.begin(), tally.end()}; }
+std::map<std::string, long> Sorted(const Tally& tally) {
+  std::map<std::string, long> sorted;
+  tally.ForEach(
+      [&sorted](std::string_view text, long count) { sorted[std::string(text)] += count; });
+  return sorted;
+}
 
 struct ResponseCase {
   const char* name;

@@ -49,7 +49,7 @@ class Tally {
   };
   static uint64_t KeyOf(std::string_view text) {
     uint64_t key = 0;
-    std::memcpy(&key, text.data(), text.size());
+    if (!text.empty()) std::memcpy(&key, text.data(), text.size());  // data() may be null
     return key | (uint64_t{text.size() + 1} << 56);
   }
   static size_t LengthOf(uint64_t key) { return static_cast<size_t>(key >> 56) - 1; }

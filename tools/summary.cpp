@@ -178,7 +178,7 @@ bool ReadPlain(BatchSummary::ReadingState& state) {
 }
 
 bool ReadInPlace(BatchSummary::ReadingState& state) {
-  ResponseReader handler(state);  // starts afresh where the scanner gave up
+  ResponseReader handler(state);  // from the start: the scanner may have given up midway
   rapidjson::InsituStringStream input(state.copy.data());
   rapidjson::Reader reader;
   return !reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,11 +15,13 @@ namespace hrg::cli {
 // Counts by text, for the summary of a batch. Every case adds to two of them
 // on each worker thread, and a national batch holds tens of thousands of
 // distinct HRGs, so the short texts (every HRG code) are counted in a flat
-// table of 16-byte slots: one cache line per count, a third of the memory
-// of a hash map's node per text, which on a busy machine leaves the cache
-// to the plug-in's tables. Longer texts (messages, few distinct) go to a
-// hash map.
+// table of 16-byte slots: one cache line per count, and half the memory a
+// hash map's node takes per text, which on a busy machine leaves more of
+// the cache to the plug-in's tables. Longer texts (messages, few distinct)
+// go to a hash map.
 class Tally {
+  static_assert(std::endian::native == std::endian::little, "a key's first bytes are its text");
+
  public:
   void Add(std::string_view text, long count = 1);
   // Adds every count of `other`.

@@ -17,9 +17,9 @@ namespace hrg {
 // StartObject, EndObject with the member count, StartArray, EndArray with
 // the element count). On anything outside the form (a number, an escape, a
 // control character, any syntax error) it gives up without judging the
-// text: the caller parses it again with RapidJSON, which decides. A text the scanner reads through
-// is thus one RapidJSON accepts with the same calls; the scanner only spares the generic reader's
-// cost on the usual case.
+// text: the caller parses it again with RapidJSON, which decides. A text
+// the scanner reads through is thus one RapidJSON accepts with the same
+// calls; the scanner only spares the generic reader's cost on the usual case.
 //
 // The text must be followed by at least kPadding readable bytes after its
 // terminating NUL: strings are searched eight bytes at a time.

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "json.h"
-#include "plugin/plainjsonscanner.h"
 #include "records/fieldcatalogue.h"
 
 namespace hrg::cli {
@@ -460,6 +459,9 @@ class RequestScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reque
   bool namesGroup = false;
   std::string spellId;
 
+  // Forgets what was read: the next call starts a line.
+  void Reset() { *this = RequestScan(); }
+
   bool StartObject() {
     if (depth_ == 0) rootIsObject = true;
     if (next_ == Next::Spell) spellDepth_ = depth_ + 1;
@@ -527,16 +529,9 @@ void CompleteCase(Case& pending, const std::string& mode) {
   // (cheaper than copying each text out). Only a request that names no
   // "Group" is made into a document, to be given the mode. Like the plug-in,
   // the reading ends at a zero byte.
-  std::string copy(line.c_str());
-  copy.append(PlainJsonScanner::kPadding, '\0');
+  std::string copy;
   RequestScan scan;
-  rapidjson::ParseResult result;
-  if (PlainJsonScanner::Scan(copy.data(), scan) != PlainJsonScanner::Result::Read) {
-    scan = RequestScan();  // the scanner may have given up midway
-    rapidjson::InsituStringStream text(copy.data());
-    rapidjson::Reader reader;
-    result = reader.Parse<rapidjson::kParseInsituFlag>(text, scan);
-  }
+  const rapidjson::ParseResult result = ReadJson(line.c_str(), copy, scan);
   if (result.IsError()) {
     pending.inputError = LinePrefix(pending.line) +
                          "not valid JSON: " + rapidjson::GetParseError_En(result.Code()) +

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "json.h"
-#include "plugin/plainjsonscanner.h"
 
 namespace hrg::cli {
 namespace {
@@ -27,7 +26,10 @@ class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
   using State = BatchSummary::ReadingState;
   enum Tally : uint8_t { kErrorTally, kSpellHrgTally, kEpisodeHrgTally };
 
-  explicit ResponseReader(State& state) : state_(state) {
+  explicit ResponseReader(State& state) : state_(state) { Reset(); }
+
+  // Forgets what was read: the next call starts a response.
+  void Reset() {
     state_.rootIsObject = false;
     state_.success = false;
     state_.episodes = 0;
@@ -172,18 +174,6 @@ class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
   State& state_;
 };
 
-bool ReadPlain(BatchSummary::ReadingState& state) {
-  ResponseReader handler(state);
-  return PlainJsonScanner::Scan(state.copy.data(), handler) == PlainJsonScanner::Result::Read;
-}
-
-bool ReadInPlace(BatchSummary::ReadingState& state) {
-  ResponseReader handler(state);  // from the start: the scanner may have given up midway
-  rapidjson::InsituStringStream input(state.copy.data());
-  rapidjson::Reader reader;
-  return !reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError();
-}
-
 // Entries by falling count, ties by key.
 std::vector<std::pair<std::string, long>> Ranked(const Tally& counts) {
   std::vector<std::pair<std::string, long>> ranked;
@@ -211,14 +201,11 @@ void PrintRanked(std::ostream& out, const char* title, const Tally& counts, size
 
 void BatchSummary::AddResponse(std::string_view response) {
   ++cases;
-  // Read from a copy, by the plug-in's scanner of plain texts (which the
-  // responses are), else by RapidJSON in place. The copy ends at its first
-  // zero byte, which no valid response holds.
+  // The responses are plain texts, which the scanner reads. The reading
+  // would end at a zero byte, which no valid response holds.
   if (response.find('\0') != std::string_view::npos) return;
-  reading.copy.assign(response);
-  reading.copy.append(PlainJsonScanner::kPadding, '\0');
-  if (!ReadPlain(reading) && !ReadInPlace(reading)) return;
-  if (!reading.rootIsObject) return;
+  ResponseReader handler(reading);
+  if (ReadJson(response, reading.copy, handler).IsError() || !reading.rootIsObject) return;
   if (reading.success) ++successfulCases;
   episodes += reading.episodes;
   for (const ReadingState::Counted& counted : reading.counted) {

@@ -72,6 +72,13 @@ class PlainJsonScanner {
   // (`closed` is set, at_ stays on it) or a comma (passed, with the space
   // after it); false at anything else.
   bool PassSeparator(char close, bool& closed) {
+    // Requests seldom hold whitespace: a comma right after the value is
+    // taken without a scan for it.
+    if (*at_ == ',') {
+      ++at_;
+      if (IsSpace(*at_)) SkipSpace();
+      return true;
+    }
     SkipSpace();
     if (*at_ == close) {
       closed = true;
@@ -152,10 +159,10 @@ class PlainJsonScanner {
         rapidjson::SizeType length = 0;
         if (!ScanString(name, length)) return Result::GaveUp;
         if (!handler.Key(name, length, false)) return Result::Stopped;
-        SkipSpace();
+        if (*at_ != ':') SkipSpace();
         if (*at_ != ':') return Result::GaveUp;
         ++at_;
-        SkipSpace();
+        if (IsSpace(*at_)) SkipSpace();
         if (const Result value = ScanValue(handler, depth); value != Result::Read) return value;
         ++members;
         bool closed = false;

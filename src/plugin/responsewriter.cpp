@@ -1,5 +1,8 @@
 #include "plugin/responsewriter.h"
 
+#include <boost/container/small_vector.hpp>
+#include <cstdint>
+
 #include "plugin/protocolnames.h"
 #include "records/errorcatalogue.h"
 #include "records/fieldcatalogue.h"
@@ -44,6 +47,41 @@ void WriteArrayMember(ResponseWriter& writer, std::string_view name, const Strin
   writer.EndArray();
 }
 
+// An output name with what writing it takes that does not depend on the
+// record: worked out once per response for the episodes' names, rather than
+// once per episode.
+struct OutputName {
+  std::string_view name;
+  uint64_t digest;
+  FieldType kind;
+};
+// Room for every mode's output fields without an allocation.
+using OutputNames = boost::container::small_vector<OutputName, 64>;
+
+void AddOutputNames(OutputNames& resolved, const StringList& names) {
+  for (const std::string& name : names) {
+    resolved.push_back({name, DataRecord::DigestOf(name), FieldTypeOf(name)});
+  }
+}
+
+// WriteItem for a resolved name.
+void WriteOutputItem(ResponseWriter& writer, const DataRecord& record, const OutputName& output) {
+  if (const std::string* value = record.findItem(output.name, output.digest)) {
+    if (output.kind == FieldType::String) {
+      WriteJsonStringMember(writer, output.name, *value);
+    } else if (output.kind == FieldType::StringArray) {
+      if (const StringList* list = record.findArrayItem(output.name, output.digest)) {
+        WriteArrayMember(writer, output.name, *list);
+      }
+    }
+    return;
+  }
+  if (output.kind != FieldType::StringArray) return;
+  if (const StringList* list = record.findArrayItem(output.name, output.digest)) {
+    WriteArrayMember(writer, output.name, *list);
+  }
+}
+
 void WriteItems(ResponseWriter& writer, const DataRecord& record, const StringList& names) {
   for (const std::string& name : names) WriteItem(writer, record, name);
 }
@@ -68,12 +106,14 @@ void WriteEpisodeStart(ResponseWriter& writer, const Episode& episode) {
 }
 
 void WriteEpisodes(ResponseWriter& writer, const Spell& spell, const ResponseContent& content) {
+  OutputNames names;
+  if (content.grouped) {
+    AddOutputNames(names, *content.outputEpisodeFields);
+    AddOutputNames(names, *content.extraEpisodeItems);
+  }
   for (const Episode& episode : spell.episodes) {
     WriteEpisodeStart(writer, episode);
-    if (content.grouped) {
-      WriteItems(writer, episode, *content.outputEpisodeFields);
-      WriteItems(writer, episode, *content.extraEpisodeItems);
-    }
+    for (const OutputName& name : names) WriteOutputItem(writer, episode, name);
     writer.EndObject();
   }
 }

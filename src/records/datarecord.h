@@ -45,6 +45,25 @@ class DataRecord {
   }
   StringList* findArrayItem(std::string_view name) { return lookupArrayItem(name, Digest(name)); }
 
+  // The same searches for a name known only at run time (a table's field
+  // name) and searched in record after record: its digest, DigestOf(name),
+  // is computed once by the caller. `digest` must be DigestOf(name).
+  static uint64_t DigestOf(std::string_view name) { return Digest(name); }
+  std::string& item(std::string_view name, uint64_t digest) { return accessItem(name, digest); }
+  StringList& arrayItem(std::string_view name, uint64_t digest) {
+    return accessArrayItem(name, digest);
+  }
+  const std::string* findItem(std::string_view name, uint64_t digest) const {
+    return lookupItem(name, digest);
+  }
+  std::string* findItem(std::string_view name, uint64_t digest) { return lookupItem(name, digest); }
+  const StringList* findArrayItem(std::string_view name, uint64_t digest) const {
+    return lookupArrayItem(name, digest);
+  }
+  StringList* findArrayItem(std::string_view name, uint64_t digest) {
+    return lookupArrayItem(name, digest);
+  }
+
   // Lookup that treats an absent item as empty.
   std::string_view itemOrEmpty(std::string_view name) const {
     const std::string* value = findItem(name);

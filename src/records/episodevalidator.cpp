@@ -23,6 +23,7 @@ bool EpisodeValidator::addRule(std::string_view name, std::string_view listName,
                                std::string_view flagItem) {
   ValidationRule rule;
   rule.name = std::string(name);
+  rule.nameDigest = DataRecord::DigestOf(rule.name);
   rule.kind = FieldTypeOf(name);
   if (!listName.empty()) {
     if (validationLists_ == nullptr) return false;
@@ -56,10 +57,10 @@ bool EpisodeValidator::Validate(DataRecord& record) const {
 
 bool EpisodeValidator::ValidateString(const ValidationRule& rule, DataRecord& record) const {
   const std::string_view field = rule.errorField.empty() ? rule.name : rule.errorField;
-  std::string* value = record.findItem(rule.name);
+  std::string* value = record.findItem(rule.name, rule.nameDigest);
   if (value == nullptr || value->empty()) {
     if (rule.optional) return true;
-    if (value == nullptr) record.item(rule.name);
+    if (value == nullptr) record.item(rule.name, rule.nameDigest);
     record.addError(ErrorEntry::Plain(field, {}, kMsgBlank, GetSection()));
     return false;
   }
@@ -74,10 +75,10 @@ bool EpisodeValidator::ValidateString(const ValidationRule& rule, DataRecord& re
 // A StringArray rule added without a list checks presence only: every element
 // is accepted, as a String rule without a list accepts any non-empty value.
 bool EpisodeValidator::ValidateArray(const ValidationRule& rule, DataRecord& record) const {
-  StringList* elements = record.findArrayItem(rule.name);
+  StringList* elements = record.findArrayItem(rule.name, rule.nameDigest);
   if (elements == nullptr) {
     if (rule.optional) return true;
-    record.arrayItem(rule.name);
+    record.arrayItem(rule.name, rule.nameDigest);
     record.addError(ErrorEntry::AtPosition(rule.name, {}, 0, kMsgBlank, GetSection()));
     return false;
   }

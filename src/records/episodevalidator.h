@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ namespace hrg {
 // only), whether it may be absent, and how a bad value is repaired.
 struct ValidationRule {
   std::string name;
+  uint64_t nameDigest = 0;  // DataRecord::DigestOf(name)
   const ValidationList* list = nullptr;
   int optional = 0;
   FieldType kind = FieldType::None;

@@ -206,21 +206,29 @@ TEST(ProcessRequestTest, ItemsAreWrittenOnlyWhenRegisteredWithTheMatchingKindAnd
     episode.item("Diagnosis") = "a string beside an array";
     episode.item("HRG") = "EB10A";
     episode.arrayItem("HRG").push_back("an array beside a string");
+    // The episodes' names are looked up once for all episodes: each episode
+    // still answers for itself.
+    Episode& second = spell.episodes[1];
+    second.item("UnbundledHRG") = "a string under an array name";
+    second.arrayItem("PDiag").push_back("an array under a string name");
+    second.item("EpiDur");
+    second.item("Unregistered") = "not a field";
     return true;
   });
   mode.outputSpellFields = {"HRG",    "Diagnosis",    "PDiag", "TraumaHRG",
                             "EpiDur", "UnbundledHRG", "SEX"};
-  mode.outputEpisodeFields = {"Diagnosis", "HRG", "GroupingMethodFlag"};
+  mode.outputEpisodeFields = {"Diagnosis", "HRG",          "GroupingMethodFlag",
+                              "PDiag",     "UnbundledHRG", "EpiDur"};
   const ModeRegistry registry = {{"APC", &mode}};
   const Answer answer = Respond(registry, R"({"Group":"APC","Spell":{"Id":"s\"1\\\u0001",)"
                                           R"("Episodes":[{"Id":"e1"},{"HRG":"keep"}]},)"
                                           R"("ExtraSpellItems":["HRG",7,"TraumaHRG","Id"],)"
-                                          R"("ExtraEpisodeItems":["HRG"]})");
+                                          R"("ExtraEpisodeItems":["HRG","Unregistered"]})");
   EXPECT_EQ(answer.text,
             R"({"Success":true,"Id":"s\"1\\\u0001","HRG":"FD01A","EpiDur":"","UnbundledHRG":[],)"
             R"("HRG":"FD01A","Id":"s\"1\\\u0001","Episodes":[)"
             R"({"Id":"e1","Success":true,"Diagnosis":["I219","E119"],"HRG":"EB10A","HRG":"EB10A"},)"
-            R"({"Success":false,"HRG":"keep","HRG":"keep"}]})");
+            R"({"Success":false,"HRG":"keep","EpiDur":"","HRG":"keep"}]})");
 }
 
 TEST(ProcessRequestTest, SpellOutputComesFromTheOutputRecord) {

@@ -47,6 +47,28 @@ void WriteArrayMember(ResponseWriter& writer, std::string_view name, const Strin
   writer.EndArray();
 }
 
+// Writes the item as its registered kind asks: the string item for a String
+// field, the array item for a StringArray field, nothing for an unknown name.
+// Most output fields are absent from a given record, so the record is asked
+// first, `kindOf()` (the field catalogue) only for a name the record holds,
+// and the array items only when a string item does not answer.
+template <typename KindOf>
+void WriteNamedItem(ResponseWriter& writer, const DataRecord& record, std::string_view name,
+                    uint64_t digest, const KindOf& kindOf) {
+  if (const std::string* value = record.findItem(name, digest)) {
+    const FieldType kind = kindOf();
+    if (kind == FieldType::String) {
+      WriteJsonStringMember(writer, name, *value);
+    } else if (kind == FieldType::StringArray) {
+      if (const StringList* list = record.findArrayItem(name, digest))
+        WriteArrayMember(writer, name, *list);
+    }
+    return;
+  }
+  const StringList* list = record.findArrayItem(name, digest);
+  if (list != nullptr && kindOf() == FieldType::StringArray) WriteArrayMember(writer, name, *list);
+}
+
 // An output name with what writing it takes that does not depend on the
 // record: worked out once per response for the episodes' names, rather than
 // once per episode.
@@ -64,22 +86,8 @@ void AddOutputNames(OutputNames& resolved, const StringList& names) {
   }
 }
 
-// WriteItem for a resolved name.
 void WriteOutputItem(ResponseWriter& writer, const DataRecord& record, const OutputName& output) {
-  if (const std::string* value = record.findItem(output.name, output.digest)) {
-    if (output.kind == FieldType::String) {
-      WriteJsonStringMember(writer, output.name, *value);
-    } else if (output.kind == FieldType::StringArray) {
-      if (const StringList* list = record.findArrayItem(output.name, output.digest)) {
-        WriteArrayMember(writer, output.name, *list);
-      }
-    }
-    return;
-  }
-  if (output.kind != FieldType::StringArray) return;
-  if (const StringList* list = record.findArrayItem(output.name, output.digest)) {
-    WriteArrayMember(writer, output.name, *list);
-  }
+  WriteNamedItem(writer, record, output.name, output.digest, [&output] { return output.kind; });
 }
 
 void WriteItems(ResponseWriter& writer, const DataRecord& record, const StringList& names) {
@@ -120,26 +128,9 @@ void WriteEpisodes(ResponseWriter& writer, const Spell& spell, const ResponseCon
 
 }  // namespace
 
-// Writes the item as its registered kind asks: the string item for a String
-// field, the array item for a StringArray field, nothing for an unknown name.
-// Most output fields are absent from a given record, so the record is asked
-// first, the field catalogue only for a name the record holds, and the array
-// items only when a string item does not answer.
 void WriteItem(ResponseWriter& writer, const DataRecord& record, std::string_view name) {
-  if (const std::string* value = record.findItem(name)) {
-    const FieldType kind = FieldTypeOf(name);
-    if (kind == FieldType::String) {
-      WriteJsonStringMember(writer, name, *value);
-    } else if (kind == FieldType::StringArray) {
-      if (const StringList* list = record.findArrayItem(name))
-        WriteArrayMember(writer, name, *list);
-    }
-    return;
-  }
-  const StringList* list = record.findArrayItem(name);
-  if (list != nullptr && FieldTypeOf(name) == FieldType::StringArray) {
-    WriteArrayMember(writer, name, *list);
-  }
+  WriteNamedItem(writer, record, name, DataRecord::DigestOf(name),
+                 [name] { return FieldTypeOf(name); });
 }
 
 void WriteResponseMembers(ResponseWriter& writer, const Spell& spell,

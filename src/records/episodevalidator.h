@@ -15,7 +15,7 @@ namespace hrg {
 // only), whether it may be absent, and how a bad value is repaired.
 struct ValidationRule {
   std::string name;
-  uint64_t nameDigest = 0;  // DataRecord::DigestOf(name)
+  uint64_t nameDigest = 0;  // DataRecord::DigestOf(name), set with it by addRule
   const ValidationList* list = nullptr;
   int optional = 0;
   FieldType kind = FieldType::None;

@@ -24,7 +24,8 @@ constexpr const char* kUnusableMessage = "unusable input";
 class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ResponseReader> {
  public:
   using State = BatchSummary::ReadingState;
-  enum Tally : uint8_t { kErrorTally, kSpellHrgTally, kEpisodeHrgTally };
+  // Which of the summary's tallies a counted text adds to.
+  enum CountedIn : uint8_t { kErrorTally, kSpellHrgTally, kEpisodeHrgTally };
 
   explicit ResponseReader(State& state) : state_(state) { Reset(); }
 

@@ -51,6 +51,8 @@ constexpr unsigned kProbeBits = 25;
 constexpr size_t kProbeReads = 20000000;
 constexpr size_t kLatencyMegabytes[] = {1, 2, 4, 8, 12, 16, 24, 32, 128};
 constexpr size_t kLatencySteps = 2000000;
+// Steps of the arithmetic probe per thread (eight chains each).
+constexpr size_t kArithmeticSteps = 30000000;
 constexpr int64_t kFlatMemoryToleranceBytes = 1 << 20;
 constexpr double kTableMemoryBoundBytes = 300.0 * 1000 * 1000;
 constexpr std::string_view kInternalError = "Internal grouping processor error";
@@ -657,6 +659,13 @@ void Run(int argc, char** argv) {
       threadCounts, [&](size_t threads) { return probe.DependentReads(threads, kProbeReads / 8); });
   std::printf(" dependent chains\n");
   PrintRates(dependentRates, "reads/s");
+  // The cores' own arithmetic at the same thread counts: what scaling work
+  // that waits for nothing can reach here.
+  std::printf("\nThis machine's cores, integer arithmetic on every thread at once:\n");
+  const auto arithmeticRates = BestRates(threadCounts, [&](size_t threads) {
+    return MachineProbe::Arithmetic(threads, kArithmeticSteps);
+  });
+  PrintRates(arithmeticRates, "steps/s");
   // How much of the last-level cache one thread really gets: the tables a
   // request set reaches are read from memory once they outgrow it.
   std::printf("\nOne dependent chain through a buffer of each size, one thread (ns per step):\n");
@@ -721,6 +730,7 @@ void Run(int argc, char** argv) {
   AddScalingTargets(targets, "CS_Process threads", rates);
   AddScalingTargets(targets, "machine reads", independentRates, false);
   AddScalingTargets(targets, "machine chains", dependentRates, false);
+  AddScalingTargets(targets, "machine arithmetic", arithmeticRates, false);
   targets.push_back({"Heap growth over the soak", Format("%.0f B", static_cast<double>(heapGrowth)),
                      "<= 1 MiB", heapGrowth <= kFlatMemoryToleranceBytes ? "ok" : "MISSED"});
 

@@ -89,4 +89,21 @@ double MachineProbe::DependentReads(size_t threads, size_t steps) const {
   });
 }
 
+double MachineProbe::Arithmetic(size_t threads, size_t steps) {
+  constexpr size_t kArithmeticChains = 8;
+  const double seconds = SecondsTogether(threads, [steps](size_t thread) {
+    return [steps, thread] {
+      uint64_t value[kArithmeticChains];
+      for (size_t c = 0; c < kArithmeticChains; ++c) value[c] = thread * kArithmeticChains + c + 1;
+      for (size_t i = 0; i < steps; ++i) {
+        for (uint64_t& v : value) v = v * 3 + (v >> 7);
+      }
+      uint64_t sum = 0;
+      for (uint64_t v : value) sum += v;
+      benchmark::DoNotOptimize(sum);
+    };
+  });
+  return static_cast<double>(threads * steps * kArithmeticChains) / seconds;
+}
+
 }  // namespace hrg::bench

@@ -14,7 +14,8 @@ namespace hrg::bench {
 // dependent chains (each load waits for the one before, as a search that
 // follows an index line to its entry and on to a rule). Read beside the
 // scaling of `hrg group`, their scaling shows how far the machine itself
-// lets throughput grow with the thread count.
+// lets throughput grow with the thread count; the arithmetic probe shows the
+// same for the cores' own work, with no memory at all.
 class MachineProbe {
  public:
   // A buffer of 2^bits 32-bit words linked into one random cycle.
@@ -27,6 +28,14 @@ class MachineProbe {
   // Reads per second, over all threads, each following four dependent chains
   // for `steps` steps.
   double DependentReads(size_t threads, size_t steps) const;
+  // Arithmetic steps per second, over all threads, each making `steps`
+  // steps of eight independent integer chains (a shift and two adds each,
+  // on a few words that never leave the first-level cache): work that keeps
+  // a core's units busy, as grouping does between its waits for memory. On
+  // a virtual machine whose cores are shared with other work (halves of
+  // physical cores whose other halves are busy, or clocks that drop when
+  // many cores run), this too stops growing with the thread count.
+  static double Arithmetic(size_t threads, size_t steps);
 
   // Nanoseconds per step of one dependent chain on one thread through a
   // buffer of `bytes` (up to 1 GB), a step to each of its 64-byte lines in random order:

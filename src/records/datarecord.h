@@ -28,54 +28,69 @@ class DataRecord {
   bool success = false;
   std::vector<ErrorEntry> errors;
 
-  // The digest of a name is computed inline, so that for the constant names
-  // most callers pass the compiler computes it; the search is out of line.
+  // The digest of a name, and for the names a record keeps in fixed places
+  // (records/knownitems.h) the place itself, are computed inline, so that for
+  // the constant names most callers pass the compiler computes them: such an
+  // item is one load away. The search for any other name is out of line.
 
   // Access: the item's value, created empty when absent.
-  std::string& item(std::string_view name) { return accessItem(name, Digest(name)); }
-  StringList& arrayItem(std::string_view name) { return accessArrayItem(name, Digest(name)); }
+  [[gnu::always_inline]] std::string& item(std::string_view name) {
+    return items_.access(name, Digest(name));
+  }
+  [[gnu::always_inline]] StringList& arrayItem(std::string_view name) {
+    return arrayItems_.access(name, Digest(name));
+  }
 
   // Lookup: the item's value, or null when absent.
-  const std::string* findItem(std::string_view name) const {
-    return lookupItem(name, Digest(name));
+  [[gnu::always_inline]] const std::string* findItem(std::string_view name) const {
+    return items_.find(name, Digest(name));
   }
-  std::string* findItem(std::string_view name) { return lookupItem(name, Digest(name)); }
-  const StringList* findArrayItem(std::string_view name) const {
-    return lookupArrayItem(name, Digest(name));
+  [[gnu::always_inline]] std::string* findItem(std::string_view name) {
+    return items_.find(name, Digest(name));
   }
-  StringList* findArrayItem(std::string_view name) { return lookupArrayItem(name, Digest(name)); }
+  [[gnu::always_inline]] const StringList* findArrayItem(std::string_view name) const {
+    return arrayItems_.find(name, Digest(name));
+  }
+  [[gnu::always_inline]] StringList* findArrayItem(std::string_view name) {
+    return arrayItems_.find(name, Digest(name));
+  }
 
   // The same searches for a name known only at run time (a table's field
   // name) and searched in record after record: its digest, DigestOf(name),
   // is computed once by the caller. `digest` must be DigestOf(name).
-  static uint64_t DigestOf(std::string_view name) { return Digest(name); }
-  std::string& item(std::string_view name, uint64_t digest) { return accessItem(name, digest); }
-  StringList& arrayItem(std::string_view name, uint64_t digest) {
-    return accessArrayItem(name, digest);
+  static constexpr uint64_t DigestOf(std::string_view name) { return Digest(name); }
+  [[gnu::always_inline]] std::string& item(std::string_view name, uint64_t digest) {
+    return items_.access(name, digest);
   }
-  const std::string* findItem(std::string_view name, uint64_t digest) const {
-    return lookupItem(name, digest);
+  [[gnu::always_inline]] StringList& arrayItem(std::string_view name, uint64_t digest) {
+    return arrayItems_.access(name, digest);
   }
-  std::string* findItem(std::string_view name, uint64_t digest) { return lookupItem(name, digest); }
-  const StringList* findArrayItem(std::string_view name, uint64_t digest) const {
-    return lookupArrayItem(name, digest);
+  [[gnu::always_inline]] const std::string* findItem(std::string_view name, uint64_t digest) const {
+    return items_.find(name, digest);
   }
-  StringList* findArrayItem(std::string_view name, uint64_t digest) {
-    return lookupArrayItem(name, digest);
+  [[gnu::always_inline]] std::string* findItem(std::string_view name, uint64_t digest) {
+    return items_.find(name, digest);
+  }
+  [[gnu::always_inline]] const StringList* findArrayItem(std::string_view name,
+                                                         uint64_t digest) const {
+    return arrayItems_.find(name, digest);
+  }
+  [[gnu::always_inline]] StringList* findArrayItem(std::string_view name, uint64_t digest) {
+    return arrayItems_.find(name, digest);
   }
 
   // Lookup that treats an absent item as empty.
-  std::string_view itemOrEmpty(std::string_view name) const {
+  [[gnu::always_inline]] std::string_view itemOrEmpty(std::string_view name) const {
     const std::string* value = findItem(name);
     return value ? std::string_view(*value) : std::string_view();
   }
 
   // Insert: sets the item only when the record lacks it; returns whether it did.
-  bool insertItem(std::string_view name, std::string_view value) {
-    return insertDigestedItem(name, Digest(name), value);
+  [[gnu::always_inline]] bool insertItem(std::string_view name, std::string_view value) {
+    return items_.insert(name, Digest(name), value);
   }
-  bool insertArrayItem(std::string_view name, const StringList& value) {
-    return insertDigestedArrayItem(name, Digest(name), value);
+  [[gnu::always_inline]] bool insertArrayItem(std::string_view name, const StringList& value) {
+    return arrayItems_.insert(name, Digest(name), value);
   }
 
   // Removes an item; returns whether it was present.
@@ -99,15 +114,7 @@ class DataRecord {
   void addError(const ErrorEntry& error) { errors.push_back(error); }
 
  private:
-  static uint64_t Digest(std::string_view name) { return ItemStore<std::string>::DigestOf(name); }
-  std::string& accessItem(std::string_view name, uint64_t digest);
-  StringList& accessArrayItem(std::string_view name, uint64_t digest);
-  const std::string* lookupItem(std::string_view name, uint64_t digest) const;
-  std::string* lookupItem(std::string_view name, uint64_t digest);
-  const StringList* lookupArrayItem(std::string_view name, uint64_t digest) const;
-  StringList* lookupArrayItem(std::string_view name, uint64_t digest);
-  bool insertDigestedItem(std::string_view name, uint64_t digest, std::string_view value);
-  bool insertDigestedArrayItem(std::string_view name, uint64_t digest, const StringList& value);
+  static constexpr uint64_t Digest(std::string_view name) { return ItemDigest(name); }
 
   ItemStore<std::string> items_;
   ItemStore<StringList> arrayItems_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +9,135 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "records/knownitems.h"
+
 namespace hrg {
+
+namespace item_detail {
+
+// A little-endian load byte by byte, for digests the compiler computes.
+constexpr uint64_t LoadBytes(const char* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+}  // namespace item_detail
+
+// Loads of 8 and 4 bytes of a name, as one word.
+constexpr uint64_t ItemLoad64(const char* bytes) {
+  if (std::is_constant_evaluated()) return item_detail::LoadBytes(bytes, 8);
+  uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+constexpr uint64_t ItemLoad32(const char* bytes) {
+  if (std::is_constant_evaluated()) return item_detail::LoadBytes(bytes, 4);
+  uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// The digest under which ItemStore files `name` (names of up to 7 bytes are
+// their own digest). Inlined where the name is a constant, the compiler
+// computes it; callers may also compute it once for several searches.
+constexpr uint64_t ItemDigest(std::string_view name) {
+  const char* bytes = name.data();
+  const uint64_t size = name.size();
+  if (size >= 8) {
+    const uint64_t mixed =
+        (ItemLoad64(bytes) ^ (ItemLoad64(bytes + size - 8) >> 7) ^ size) * 0x9E3779B97F4A7C15ull;
+    return (mixed ^ (mixed >> 29)) | (uint64_t{1} << 63);
+  }
+  const uint64_t length = size << 56;
+  if (size >= 4) return length | ItemLoad32(bytes) | ((ItemLoad32(bytes + size - 4) >> 8) << 32);
+  if (size == 0) return 0;
+  const auto byte = [bytes](uint64_t i) { return uint64_t{static_cast<unsigned char>(bytes[i])}; };
+  return length | byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
+}
+
+// Whether two names of 8 to kMaxKnownNameBytes bytes are equal: three
+// overlapping 8-byte loads (first, middle, last) cover them, with no call.
+inline constexpr size_t kMaxKnownNameBytes = 24;
+constexpr bool SameKnownLengthName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (std::is_constant_evaluated()) return a == b;
+  const size_t size = a.size();
+  const size_t middle = size / 2 - 4;
+  return ItemLoad64(a.data()) == ItemLoad64(b.data()) &&
+         ItemLoad64(a.data() + middle) == ItemLoad64(b.data() + middle) &&
+         ItemLoad64(a.data() + size - 8) == ItemLoad64(b.data() + size - 8);
+}
+
+// The fixed places of a store's known item names (KnownItemNames): a
+// multiplier under which the top bytes of the known names' digest products
+// all differ, and for each top byte the known name that has it (or
+// kNotKnownItem). Found by the compiler, which stops on a duplicate name.
+inline constexpr unsigned kNotKnownItem = 255;
+
+template <size_t Count>
+struct KnownItemTable {
+  uint64_t multiplier = 1;
+  std::array<uint8_t, 256> place{};
+  std::array<uint64_t, Count == 0 ? 1 : Count> digests{};
+};
+
+template <size_t Count>
+constexpr KnownItemTable<Count> BuildKnownItemTable(
+    const std::array<std::string_view, Count>& names) {
+  static_assert(Count < kNotKnownItem);
+  KnownItemTable<Count> table;
+  for (size_t i = 0; i < Count; ++i) {
+    if (names[i].size() > kMaxKnownNameBytes) throw "known item name too long";
+    table.digests[i] = ItemDigest(names[i]);
+    for (size_t j = 0; j < i; ++j) {
+      // Two equal names could never be told apart: the build stops here.
+      if (names[i] == names[j]) throw "duplicate known item name";
+    }
+  }
+  uint64_t seed = 0;
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    seed += 0x9E3779B97F4A7C15ull;
+    uint64_t mixed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    table.multiplier = (mixed ^ (mixed >> 31)) | 1;
+    table.place.fill(kNotKnownItem);
+    bool distinct = true;
+    for (size_t i = 0; i < Count && distinct; ++i) {
+      uint8_t& place = table.place[(table.digests[i] * table.multiplier) >> 56];
+      if (place != kNotKnownItem) distinct = false;
+      place = static_cast<uint8_t>(i);
+    }
+    if (distinct) return table;
+  }
+  throw "no multiplier places the known item names apart";
+}
+
+template <typename Value>
+struct KnownItemPlaces {
+  static constexpr auto& kNames = KnownItemNames<Value>::kNames;
+  static constexpr size_t kCount = std::size(kNames);
+  static constexpr KnownItemTable<kCount> kTable = BuildKnownItemTable(kNames);
+
+  // The known name's place, or kNotKnownItem; `digest` must be
+  // ItemDigest(name). For a constant name the compiler computes it. A name of
+  // up to 7 bytes is its digest; a longer one is compared with the known name
+  // whose digest it shares.
+  [[gnu::always_inline]] static constexpr unsigned IndexOf(std::string_view name, uint64_t digest) {
+    if constexpr (kCount == 0) {
+      return kNotKnownItem;
+    } else {
+      const unsigned known = kTable.place[(digest * kTable.multiplier) >> 56];
+      if (known == kNotKnownItem || kTable.digests[known] != digest) return kNotKnownItem;
+      if (name.size() >= 8 && !SameKnownLengthName(name, kNames[known])) return kNotKnownItem;
+      return known;
+    }
+  }
+};
 
 // Named values of one kind, for DataRecord.
 //
@@ -18,13 +145,18 @@ namespace hrg {
 // over while a request is processed. Values live in blocks that are never
 // moved or freed before the store is destroyed, so a reference to a value
 // stays valid while other items are created (and across a move of the whole
-// store, which takes the blocks along). Every name has a 64-bit digest (names
-// of up to 7 bytes are their own digest); the name itself is compared only
-// when the digests match. Items are kept in the order they were created.
+// store, which takes the blocks along). Items are kept in the order they
+// were created.
 //
-// One allocation serves a block: its values with their names, the
-// open-addressing table that finds them and the list that keeps their order.
-// A store that stays empty allocates nothing.
+// The names the grouping steps use most (KnownItemNames) have fixed places:
+// an array of one pointer per known name, which a constant name reaches at
+// an offset the compiler computes, with no search. Every other name is found
+// by its 64-bit digest in an open-addressing table; the name itself is
+// compared only when the digests match.
+//
+// One allocation serves a block: its values with their names, the table and
+// the list that keeps their order (and, in the first block, the known
+// names' places). A store that stays empty allocates nothing.
 template <typename Value>
 class ItemStore {
  public:
@@ -53,40 +185,30 @@ class ItemStore {
   // The digest under which `name` is filed. Inlined where the name is a
   // constant, the compiler computes it; callers may also compute it once for
   // several searches.
-  static uint64_t DigestOf(std::string_view name) {
-    const char* bytes = name.data();
-    const uint64_t size = name.size();
-    if (size >= 8) {
-      const uint64_t mixed =
-          (Load64(bytes) ^ (Load64(bytes + size - 8) >> 7) ^ size) * 0x9E3779B97F4A7C15ull;
-      return (mixed ^ (mixed >> 29)) | (uint64_t{1} << 63);
-    }
-    const uint64_t length = size << 56;
-    if (size >= 4) return length | Load32(bytes) | ((Load32(bytes + size - 4) >> 8) << 32);
-    if (size == 0) return 0;
-    const auto byte = [bytes](uint64_t i) {
-      return uint64_t{static_cast<unsigned char>(bytes[i])};
-    };
-    return length | byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
-  }
+  static constexpr uint64_t DigestOf(std::string_view name) { return ItemDigest(name); }
 
   const Value* find(std::string_view name) const { return find(name, DigestOf(name)); }
   Value* find(std::string_view name) { return find(name, DigestOf(name)); }
   // `digest` must be DigestOf(name).
-  const Value* find(std::string_view name, uint64_t digest) const {
-    const Entry* entry = locate(name, digest);
-    return entry ? &entry->value : nullptr;
+  [[gnu::always_inline]] const Value* find(std::string_view name, uint64_t digest) const {
+    if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
+      const Entry* entry = known_[known];
+      return entry ? &entry->value : nullptr;
+    }
+    return findHashed(name, digest);
   }
-  Value* find(std::string_view name, uint64_t digest) {
-    Entry* entry = locate(name, digest);
-    return entry ? &entry->value : nullptr;
+  [[gnu::always_inline]] Value* find(std::string_view name, uint64_t digest) {
+    return const_cast<Value*>(std::as_const(*this).find(name, digest));
   }
 
   // The value of `name`, created empty when absent.
   Value& access(std::string_view name) { return access(name, DigestOf(name)); }
-  Value& access(std::string_view name, uint64_t digest) {
-    if (Entry* entry = locate(name, digest)) return entry->value;
-    return add(name, digest);
+  [[gnu::always_inline]] Value& access(std::string_view name, uint64_t digest) {
+    if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
+      if (Entry* entry = known_[known]) return entry->value;
+      return addKnown(known, name, digest);
+    }
+    return accessHashed(name, digest);
   }
 
   // Sets the value only when `name` is absent; returns whether it did.
@@ -95,16 +217,21 @@ class ItemStore {
     return insert(name, DigestOf(name), value);
   }
   template <typename Source>
-  bool insert(std::string_view name, uint64_t digest, const Source& value) {
-    if (locate(name, digest)) return false;
-    add(name, digest) = value;
-    return true;
+  [[gnu::always_inline]] bool insert(std::string_view name, uint64_t digest, const Source& value) {
+    if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
+      if (known_[known]) return false;
+      addKnown(known, name, digest) = value;
+      return true;
+    }
+    return insertHashed(name, digest, value);
   }
 
   // Removes `name`; returns whether it was present. Its place is emptied but
   // not reused, so the other values keep their places.
   bool erase(std::string_view name) {
-    Entry* entry = locate(name, DigestOf(name));
+    const uint64_t digest = DigestOf(name);
+    const unsigned known = KnownIndex(name, digest);
+    Entry* entry = known != kNotKnown ? known_[known] : locate(name, digest);
     if (!entry) return false;
     Slot* last = order_ + size_;
     Slot* position = order_;
@@ -113,7 +240,12 @@ class ItemStore {
     --size_;
     entry->name.clear();
     entry->value = Value();
-    rebuildTable(mask_ + 1);
+    if (known != kNotKnown) {
+      ownedKnown_[known] = nullptr;
+    } else {
+      --hashed_;
+      rebuildTable(mask_ + 1);
+    }
     return true;
   }
 
@@ -131,6 +263,14 @@ class ItemStore {
   }
 
  private:
+  using Known = KnownItemPlaces<Value>;
+  static constexpr unsigned kNotKnown = kNotKnownItem;
+  static constexpr size_t kKnownCount = Known::kCount;
+  [[gnu::always_inline]] static constexpr unsigned KnownIndex(std::string_view name,
+                                                              uint64_t digest) {
+    return Known::IndexOf(name, digest);
+  }
+
   // An item's name, held in place up to kInline bytes (every name the
   // system uses), on the heap beyond.
   class Name {
@@ -233,16 +373,7 @@ class ItemStore {
   // The smallest table, which spares a record of up to 16 items a rebuild.
   static constexpr size_t kMinSlots = 32;
 
-  static uint64_t Load64(const char* bytes) {
-    uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-  }
-  static uint64_t Load32(const char* bytes) {
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-  }
+  static uint64_t Load64(const char* bytes) { return ItemLoad64(bytes); }
 
   // The table's first slot for a digest: the top bits of its product with
   // an odd constant, which depend on every bit of it (short names' digests
@@ -267,6 +398,22 @@ class ItemStore {
     }
   }
 
+  // The searches of names that have no fixed place.
+  [[gnu::noinline]] const Value* findHashed(std::string_view name, uint64_t digest) const {
+    const Entry* entry = locate(name, digest);
+    return entry ? &entry->value : nullptr;
+  }
+  [[gnu::noinline]] Value& accessHashed(std::string_view name, uint64_t digest) {
+    if (Entry* entry = locate(name, digest)) return entry->value;
+    return add(name, digest);
+  }
+  template <typename Source>
+  [[gnu::noinline]] bool insertHashed(std::string_view name, uint64_t digest, const Source& value) {
+    if (locate(name, digest)) return false;
+    add(name, digest) = value;
+    return true;
+  }
+
   // locate for a name held on the heap, from the slot reached.
   [[gnu::noinline]] Entry* locateLong(std::string_view name, uint64_t digest, size_t slot) const {
     for (;; slot = (slot + 1) & mask_) {
@@ -287,7 +434,12 @@ class ItemStore {
     mask_ = slots - 1;
     shift_ = static_cast<unsigned>(64 - std::countr_zero(slots));
     std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
-    for (size_t i = 0; i < size_; ++i) place(order_[i].digest, order_[i].entry);
+    for (size_t i = 0; i < size_; ++i) {
+      const Slot& item = order_[i];
+      if (KnownIndex(item.entry->name.view(), item.digest) == kNotKnown) {
+        place(item.digest, item.entry);
+      }
+    }
   }
 
   // A power of two that keeps the table at most half full.
@@ -301,18 +453,25 @@ class ItemStore {
   // room for a table and an order list for every item the store can then
   // hold, which replace those of the previous block (left unused until the
   // store dies): the items stay where they are, only the index over them is
-  // rebuilt.
+  // rebuilt. The known names' places stay in the first block.
   [[gnu::noinline]] void grow(size_t count) {
     const size_t capacity = size_ + count;
-    const size_t slotRoom = SlotCountFor(capacity);
-    const size_t bytes =
-        sizeof(Block) + count * sizeof(Entry) + (slotRoom + capacity) * sizeof(Slot);
+    const size_t slotRoom = SlotCountFor(hashed_ + count);
+    // The first block also holds the known names' places.
+    const size_t knownRoom = blocks_ == nullptr ? kKnownCount : 0;
+    const size_t bytes = sizeof(Block) + count * sizeof(Entry) +
+                         (slotRoom + capacity) * sizeof(Slot) + knownRoom * sizeof(Entry*);
     Block* block = static_cast<Block*>(::operator new(bytes));
     block->previous = blocks_;
     block->built = 0;
     Slot* table = reinterpret_cast<Slot*>(block->entries() + count);
     Slot* order = table + slotRoom;
     std::copy(order_, order_ + size_, order);
+    if (knownRoom > 0) {
+      ownedKnown_ = reinterpret_cast<Entry**>(order + capacity);
+      std::fill_n(ownedKnown_, knownRoom, nullptr);
+      known_ = ownedKnown_;
+    }
     blocks_ = block;
     next_ = block->entries();
     end_ = next_ + count;
@@ -326,8 +485,8 @@ class ItemStore {
   // Each further block doubles the room, so a large record needs few blocks.
   size_t growth() const { return size_ < kFirstBlock ? kFirstBlock : size_; }
 
-  // Creates the item and returns its value (the tail of access).
-  Value& add(std::string_view name, uint64_t digest) {
+  // Creates an entry at the end of the order.
+  Entry* newEntry(std::string_view name, uint64_t digest) {
     if (next_ == end_) grow(growth());
     // Default-initialised: the name bytes are written by assign.
     Entry* entry = ::new (static_cast<void*>(next_)) Entry;
@@ -335,7 +494,21 @@ class ItemStore {
     ++blocks_->built;
     entry->name.assign(name);
     order_[size_++] = Slot{digest, entry};
-    if (2 * size_ > mask_ + 1) {
+    return entry;
+  }
+
+  // Creates a known item in its place.
+  [[gnu::noinline]] Value& addKnown(unsigned known, std::string_view name, uint64_t digest) {
+    Entry* entry = newEntry(name, digest);
+    ownedKnown_[known] = entry;
+    return entry->value;
+  }
+
+  // Creates the item and returns its value (the tail of access).
+  Value& add(std::string_view name, uint64_t digest) {
+    Entry* entry = newEntry(name, digest);
+    ++hashed_;
+    if (2 * hashed_ > mask_ + 1) {
       rebuildTable(2 * (mask_ + 1));
     } else {
       place(digest, entry);
@@ -349,7 +522,7 @@ class ItemStore {
     reserve(other.size_);
     for (size_t i = 0; i < other.size_; ++i) {
       const Entry& source = *other.order_[i].entry;
-      add(source.name.view(), other.order_[i].digest) = source.value;
+      access(source.name.view(), other.order_[i].digest) = source.value;
     }
   }
 
@@ -371,6 +544,9 @@ class ItemStore {
     std::swap(mask_, other.mask_);
     std::swap(shift_, other.shift_);
     std::swap(size_, other.size_);
+    std::swap(hashed_, other.hashed_);
+    std::swap(known_, other.known_);
+    std::swap(ownedKnown_, other.ownedKnown_);
   }
 
   // The newest block; each links to the one before.
@@ -385,6 +561,13 @@ class ItemStore {
   size_t mask_ = 0;
   unsigned shift_ = 63;
   size_t size_ = 0;
+  // Items held in the table (those without a fixed place).
+  size_t hashed_ = 0;
+  // The known names' places: a shared array of null pointers until the
+  // first block holds the store's own (ownedKnown_, null before).
+  static constexpr std::array<Entry*, kKnownCount == 0 ? 1 : kKnownCount> kNoKnown{};
+  Entry* const* known_ = kNoKnown.data();
+  Entry** ownedKnown_ = nullptr;
 };
 
 }  // namespace hrg

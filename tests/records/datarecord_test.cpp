@@ -42,7 +42,10 @@ std::vector<std::string> AwkwardNames() {
   std::vector<std::string> names = {
       "", "A", "a", "AB", "ABC", "ABD", "ABCD", "ABCDE", "ABCDEF", "ABCDEFG", "ABCDEFGH",
       "ABCDEFGHI", "XBCDEFGHI", "ABCDEFGHIJ", "Diagnosis", "DiagnosisOld", "Procedure",
-      "ProcedureOld", "GroupingMethodFlag", "GroupingMethodFlaG",
+      "ProcedureOld", "GroupingMethodFlag", "GroupingMethodFlaG", "HRG", "EpiDurArray",
+      "SpellReportingEpiDur",
+      // Same digests as two names the record keeps in fixed places.
+      "GroupingXXthodFlag", "SpellRepXXXXngEpiDur",
       // Same first and last 8 bytes and length, so same digest:
       // held in place (17 and 20 bytes) and on the heap (21).
       "ABCDEFGH1JKLMNOPQ", "ABCDEFGH2JKLMNOPQ", "ABCDEFGHIJ1LMNOPQRST", "ABCDEFGHIJ2LMNOPQRST",
@@ -89,6 +92,35 @@ void ExpectHoldsEveryName(const DataRecord& record, const std::vector<std::strin
   EXPECT_EQ(record.findItem(std::string_view("AB\0D", 4)), nullptr);
   EXPECT_EQ(record.itemCount(), names.size() + 200);
   EXPECT_EQ(record.arrayItemCount(), names.size() - 1);
+}
+
+// The names a record keeps in fixed places are found alike whether the name
+// is a constant, resolved when the library is compiled, or a text known only
+// at run time; a name that shares such a name's digest is another item.
+TEST(DataRecordTest, ConstantAndRuntimeNamesReachTheSameItems) {
+  static_assert(DataRecord::DigestOf("GroupingXXthodFlag") ==
+                DataRecord::DigestOf("GroupingMethodFlag"));
+  DataRecord record;
+  const std::string known = "GroupingMethodFlag";
+  const std::string twin = "GroupingXXthodFlag";
+  record.item(twin) = "twin";
+  record.item("GroupingMethodFlag") = "known";
+  record.arrayItem(std::string("Diagnosis")).push_back("A01");
+  EXPECT_EQ(record.findItem(known), record.findItem("GroupingMethodFlag"));
+  EXPECT_EQ(&record.item(known), &record.item("GroupingMethodFlag"));
+  EXPECT_EQ(*record.findItem("GroupingMethodFlag"), "known");
+  EXPECT_EQ(*record.findItem("GroupingXXthodFlag"), "twin");
+  EXPECT_EQ(record.findArrayItem("Diagnosis"), record.findArrayItem(std::string("Diagnosis")));
+  EXPECT_FALSE(record.insertItem("GroupingMethodFlag", "again"));
+  EXPECT_TRUE(record.eraseItem(known));
+  EXPECT_EQ(record.findItem("GroupingMethodFlag"), nullptr);
+  EXPECT_EQ(*record.findItem(twin), "twin");
+  EXPECT_TRUE(record.insertItem("GroupingMethodFlag", "new"));
+  std::string order;
+  record.forEachItem([&order](std::string_view name, const std::string& value) {
+    order += std::string(name) + "=" + value + ";";
+  });
+  EXPECT_EQ(order, "GroupingXXthodFlag=twin;GroupingMethodFlag=new;");
 }
 
 // A value keeps its address while the record grows over several chunks.

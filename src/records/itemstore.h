@@ -62,7 +62,7 @@ constexpr uint64_t ItemDigest(std::string_view name) {
 
 // Whether two names of 8 to kMaxKnownNameBytes bytes are equal: three
 // overlapping 8-byte loads (first, middle, last) cover them, with no call.
-inline constexpr size_t kMaxKnownNameBytes = 24;
+inline constexpr size_t kMaxKnownNameBytes = 20;
 constexpr bool SameKnownLengthName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (std::is_constant_evaluated()) return a == b;
@@ -284,8 +284,16 @@ class ItemStore {
     // (no call); longer ones go to the heap out of line.
     void assign(std::string_view name) {
       clear();
+      assignFresh(name);
+    }
+    // assign for a name that holds nothing yet.
+    void assignFresh(std::string_view name) {
+      if (name.size() > kInline) return assignLong(name);
+      assignInline(name);
+    }
+    // assign for a name that holds nothing yet, of at most kInline bytes.
+    void assignInline(std::string_view name) {
       const size_t size = name.size();
-      if (size > kInline) return assignLong(name);
       const char* bytes = name.data();
       if (size >= 8) {
         Move(bytes_, bytes, 8);
@@ -485,28 +493,33 @@ class ItemStore {
   // Each further block doubles the room, so a large record needs few blocks.
   size_t growth() const { return size_ < kFirstBlock ? kFirstBlock : size_; }
 
-  // Creates an entry at the end of the order.
-  Entry* newEntry(std::string_view name, uint64_t digest) {
-    if (next_ == end_) grow(growth());
-    // Default-initialised: the name bytes are written by assign.
+  // Creates an entry at the end of the order; `assignName` writes its name.
+  template <typename AssignName>
+  Entry* newEntry(uint64_t digest, AssignName&& assignName) {
+    if (next_ == end_) [[unlikely]] {
+      grow(growth());
+    }
+    // Default-initialised: the name bytes are written by assignName.
     Entry* entry = ::new (static_cast<void*>(next_)) Entry;
     ++next_;
     ++blocks_->built;
-    entry->name.assign(name);
+    assignName(entry->name);
     order_[size_++] = Slot{digest, entry};
     return entry;
   }
 
-  // Creates a known item in its place.
+  // Creates a known item in its place. A known name is held in place, so
+  // that this makes no call but to start a block.
   [[gnu::noinline]] Value& addKnown(unsigned known, std::string_view name, uint64_t digest) {
-    Entry* entry = newEntry(name, digest);
+    static_assert(Name::kInline >= kMaxKnownNameBytes);
+    Entry* entry = newEntry(digest, [name](Name& held) { held.assignInline(name); });
     ownedKnown_[known] = entry;
     return entry->value;
   }
 
   // Creates the item and returns its value (the tail of access).
   Value& add(std::string_view name, uint64_t digest) {
-    Entry* entry = newEntry(name, digest);
+    Entry* entry = newEntry(digest, [name](Name& held) { held.assignFresh(name); });
     ++hashed_;
     if (2 * hashed_ > mask_ + 1) {
       rebuildTable(2 * (mask_ + 1));

@@ -13,7 +13,7 @@ namespace hrg {
 // and one read of a small table, all of which the compiler does itself for a
 // constant name. Other names are found by the store's hash search. Adding or
 // removing a name here changes how fast its item is found, never what a
-// record holds. Names are at most 24 bytes long, and at most 254 per kind.
+// record holds. Names are at most 20 bytes long, and at most 254 per kind.
 template <typename Value>
 struct KnownItemNames {
   static constexpr std::array<std::string_view, 0> kNames{};

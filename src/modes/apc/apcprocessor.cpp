@@ -240,6 +240,9 @@ bool APCProcessor::BindComponents(const ReferenceData& data) {
 
 bool APCProcessor::Process(Spell& spell) const {
   bool allEpisodesOk = true;
+  // Each episode's index lines are asked for while the episode before it is
+  // grouped (see GroupEpisode); the first episode's here.
+  if (!spell.episodes.empty()) codePrefetcher_.Prefetch(spell.episodes.front());
   for (size_t i = 0; i < spell.episodes.size(); ++i) {
     // The ranks the spell step reads arrive while the last episode is grouped.
     if (i > 0 && i + 1 == spell.episodes.size()) codePrefetcher_.PrefetchSpellRanks(spell);
@@ -287,9 +290,8 @@ void APCProcessor::SelectHrg(DataRecord& record) {
 }
 
 void APCProcessor::GroupEpisode(Episode& episode, const Episode* next) const {
-  // The index lines of the episode's codes, then (once they have arrived,
-  // after validation) the entries they lead to.
-  codePrefetcher_.Prefetch(episode);
+  // The index lines of the episode's codes were asked for before it; once
+  // they have arrived (after validation), the entries they lead to.
   const bool prepared = PrepareEpisode(episode);
   codePrefetcher_.PrefetchCombinationRules(episode);
   codePrefetcher_.PrefetchEntries(episode);
@@ -336,7 +338,8 @@ void APCProcessor::GroupEpisode(Episode& episode, const Episode* next) const {
   globalExceptionDeriver_.Apply(episode);
   diagnosisDeriver_.Apply(episode);
   SelectHrg(episode);
-  if (next != nullptr) codePrefetcher_.PrefetchValidation(*next);
+  // The next episode's index lines, so that they arrive while this one ends.
+  if (next != nullptr) codePrefetcher_.Prefetch(*next);
   episodeClassification_.Apply(episode);
 
   if (prepared && unbundledOk && episode.errors.empty()) {

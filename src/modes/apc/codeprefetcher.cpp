@@ -69,16 +69,12 @@ void CodePrefetcher::Reset() {
   procedureTables_.clear();
 }
 
-void CodePrefetcher::PrefetchValidation(const Episode& episode) const {
-  PrefetchCodes(episode.findArrayItem(kDiagnosisItem), SIZE_MAX, diagnosisValidationTables_);
-  PrefetchCodes(episode.findArrayItem(kProcedureItem), SIZE_MAX, procedureValidationTables_);
-}
-
 void CodePrefetcher::Prefetch(const Episode& episode) const {
   const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
   const StringList* procedures = episode.findArrayItem(kProcedureItem);
   // Validation comes first: its lines are asked for before the others.
-  PrefetchValidation(episode);
+  PrefetchCodes(diagnoses, SIZE_MAX, diagnosisValidationTables_);
+  PrefetchCodes(procedures, SIZE_MAX, procedureValidationTables_);
   PrefetchCodes(diagnoses, 1, primaryDiagnosisTables_);
   PrefetchCodes(diagnoses, SIZE_MAX, diagnosisTables_);
   PrefetchCodes(procedures, SIZE_MAX, procedureTables_);

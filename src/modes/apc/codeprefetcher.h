@@ -8,18 +8,20 @@
 
 namespace hrg {
 
-// Starts loading, right before an episode is grouped, the index line of every
+// Starts loading, before an episode is grouped, the index line of every
 // large table where a grouping step will search one of its codes: the
 // validation lists, the hierarchies, the combinations, the qualifier lists,
 // the trigger values; and once those lines have arrived, the entries they
 // lead to. The tables are far larger than the cache and each step searches
 // its codes one after the other, so each search would otherwise wait for its
-// line in turn; issued together, the loads overlap. They are asked for at the
-// episode itself: asking for all of the next episode's lines while the one
-// before is grouped gained nothing measurable. It changes no result: a table
-// that is missing is simply not prefetched (Init of the grouping steps
-// reports missing tables), and a code not found (or sent in lower case, which
-// the steps upper-case later) loads a line that goes unused.
+// line in turn; issued together, the loads overlap. An episode's index lines
+// are asked for while the episode before it ends, which gives them the time
+// to arrive (asking for every episode's lines when the spell arrives is too
+// many at once, and asking in the middle of the episode before gains
+// nothing). It changes no result: a table that is missing is simply not
+// prefetched (Init of the grouping steps reports missing tables), and a code
+// not found (or sent in lower case, which the steps upper-case later) loads
+// a line that goes unused.
 class CodePrefetcher {
  public:
   // Binds the tables of `data`, the qualifier lists and `procedureSet` (a
@@ -28,10 +30,8 @@ class CodePrefetcher {
   void Init(const ReferenceData& data, const QualifierLists& qualifiers, IndexLines procedureSet);
   void Reset();
 
-  // The index lines of the episode's codes.
+  // The index lines of the episode's codes (the validation lists' first).
   void Prefetch(const Episode& episode) const;
-  // The validation lists' lines alone.
-  void PrefetchValidation(const Episode& episode) const;
   // Looks the episode's procedures up in the combinations (waiting for those
   // lines) and starts loading the rules they lead to; called right after
   // validation, a little before the combinations are searched.

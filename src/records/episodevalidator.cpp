@@ -67,11 +67,7 @@ bool EpisodeValidator::ValidateString(const ValidationRule& rule, DataRecord& re
   if (InList(rule.list, *value)) return true;
   // The error reports the value as it came in, before any repair.
   record.addError(ErrorEntry::Plain(field, *value, kMsgInvalid, GetSection()));
-  // Assigned from the text and length: a copy assignment here makes GCC 12
-  // warn of an overlap that cannot occur (the rule is not in the record).
-  if (!rule.defaultValue.empty()) {
-    value->assign(rule.defaultValue.data(), rule.defaultValue.size());
-  }
+  if (!rule.defaultValue.empty()) *value = rule.defaultValue;
   if (!rule.flagItem.empty()) record.insertItem(rule.flagItem, kFlagValue);
   return false;
 }

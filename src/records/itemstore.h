@@ -220,7 +220,7 @@ class ItemStore {
   [[gnu::always_inline]] bool insert(std::string_view name, uint64_t digest, const Source& value) {
     if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
       if (known_[known]) return false;
-      addKnown(known, name, digest) = value;
+      insertKnown(known, name, digest, value);
       return true;
     }
     return insertHashed(name, digest, value);
@@ -414,6 +414,14 @@ class ItemStore {
   [[gnu::noinline]] Value& accessHashed(std::string_view name, uint64_t digest) {
     if (Entry* entry = locate(name, digest)) return entry->value;
     return add(name, digest);
+  }
+  // The tail of insert for a known name that is absent. Out of line: inlined
+  // into its callers, the value's copy makes GCC 12 warn (-Wrestrict) of an
+  // overlap that cannot occur, the item being new.
+  template <typename Source>
+  [[gnu::noinline]] void insertKnown(unsigned known, std::string_view name, uint64_t digest,
+                                     const Source& value) {
+    addKnown(known, name, digest) = value;
   }
   template <typename Source>
   [[gnu::noinline]] bool insertHashed(std::string_view name, uint64_t digest, const Source& value) {

@@ -60,10 +60,11 @@ constexpr uint64_t ItemDigest(std::string_view name) {
   return length | byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
 }
 
-// Whether two names of 8 to kMaxKnownNameBytes bytes are equal: three
-// overlapping 8-byte loads (first, middle, last) cover them, with no call.
-inline constexpr size_t kMaxKnownNameBytes = 20;
-constexpr bool SameKnownLengthName(std::string_view a, std::string_view b) {
+// Whether two names are equal, the second of 8 to kMaxShortNameBytes bytes:
+// three overlapping 8-byte loads (first, middle, last) cover them, with no
+// call.
+inline constexpr size_t kMaxShortNameBytes = 24;
+constexpr bool SameShortName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (std::is_constant_evaluated()) return a == b;
   const size_t size = a.size();
@@ -72,6 +73,10 @@ constexpr bool SameKnownLengthName(std::string_view a, std::string_view b) {
          ItemLoad64(a.data() + middle) == ItemLoad64(b.data() + middle) &&
          ItemLoad64(a.data() + size - 8) == ItemLoad64(b.data() + size - 8);
 }
+
+// Known names are held in place in a record (see ItemStore::addKnown).
+inline constexpr size_t kMaxKnownNameBytes = 20;
+static_assert(kMaxKnownNameBytes <= kMaxShortNameBytes);
 
 // The fixed places of a store's known item names (KnownItemNames): a
 // multiplier under which the top bytes of the known names' digest products
@@ -133,7 +138,7 @@ struct KnownItemPlaces {
     } else {
       const unsigned known = kTable.place[(digest * kTable.multiplier) >> 56];
       if (known == kNotKnownItem || kTable.digests[known] != digest) return kNotKnownItem;
-      if (name.size() >= 8 && !SameKnownLengthName(name, kNames[known])) return kNotKnownItem;
+      if (name.size() >= 8 && !SameShortName(name, kNames[known])) return kNotKnownItem;
       return known;
     }
   }
@@ -318,15 +323,10 @@ class ItemStore {
     static constexpr size_t kInline = 20;
 
     // Whether the name equals `name`, of 8 to kInline bytes: such a name is
-    // held in place, and three 8-byte loads (first, middle, last) cover it.
+    // held in place.
     bool equalsInline(std::string_view name) const {
-      const size_t size = name.size();
-      if (size_ != size) return false;
-      const char* bytes = name.data();
-      const size_t middle = size / 2 - 4;
-      return Load64(bytes_) == Load64(bytes) &&
-             Load64(bytes_ + size - 8) == Load64(bytes + size - 8) &&
-             Load64(bytes_ + middle) == Load64(bytes + middle);
+      static_assert(kInline <= kMaxShortNameBytes);
+      return SameShortName({bytes_, size_}, name);
     }
 
    private:
@@ -380,8 +380,6 @@ class ItemStore {
   static constexpr size_t kFirstBlock = 32;
   // The smallest table, which spares a record of up to 16 items a rebuild.
   static constexpr size_t kMinSlots = 32;
-
-  static uint64_t Load64(const char* bytes) { return ItemLoad64(bytes); }
 
   // The table's first slot for a digest: the top bits of its product with
   // an odd constant, which depend on every bit of it (short names' digests

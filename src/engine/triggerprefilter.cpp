@@ -15,6 +15,7 @@ constexpr size_t kMaxCodes = size_t{1} << 16;
 // Filter bits per code of a source (a power of two), and the fewest bits.
 constexpr size_t kFilterBitsPerCode = 16;
 constexpr size_t kMinFilterBits = 1024;
+constexpr size_t kMinSlots = 16;
 
 }  // namespace
 
@@ -45,17 +46,32 @@ void TriggerPrefilter::Build(const TriggerGroupList& groups, size_t minRules) {
     addRule(group.gate);
     for (const TriggerEntry& entry : group.entries) addRule(entry.rule);
   }
-  for (Source& source : sources_) source.SealFilter();
+  for (Source& source : sources_) source.Seal();
 }
 
-void TriggerPrefilter::Source::SealFilter() {
+void TriggerPrefilter::Source::Seal() {
   const size_t bits = std::bit_ceil(std::max(kMinFilterBits, places.size() * kFilterBitsPerCode));
-  filterShift = static_cast<unsigned>(64 - std::countr_zero(bits));
+  filterShift = static_cast<unsigned>(64 - std::countr_zero(bits / 64));
   filter.assign(bits / 64, 0);
+  const size_t slotCount = std::bit_ceil(std::max(kMinSlots, places.size() + places.size() / 2));
+  slotShift = static_cast<unsigned>(64 - std::countr_zero(slotCount));
+  slots.assign(slotCount, Slot{});
   for (const auto& [code, held] : places) {
-    const uint64_t key = TextProbe::FilterKeyOf(code);
-    for (const uint64_t bit : {FirstBit(key), SecondBit(key)}) {
-      filter[bit / 64] |= uint64_t{1} << (bit % 64);
+    const uint64_t word = TextProbe::WordOf(code);
+    const uint64_t key = TextProbe::FilterKeyOfWord(word, code.size());
+    filter[FilterWord(key)] |= FilterBits(key);
+    const uint32_t lengthTag = LengthTag(code.size());
+    const bool placeInSlot = code.size() <= TextProbe::kWordBytes && held.size() == 1;
+    for (size_t at = key >> slotShift;; at = (at + 1) & (slotCount - 1)) {
+      Slot& slot = slots[at];
+      if (slot.lengthTag == 0) {
+        slot = Slot{word, lengthTag, placeInSlot ? *held.begin() : kSeePlaces};
+        break;
+      }
+      if (slot.word == word && slot.lengthTag == lengthTag) {
+        slot.place = kSeePlaces;
+        break;
+      }
     }
   }
 }
@@ -76,7 +92,19 @@ void TriggerPrefilter::AddCodes(const CodeList& list, Source& source, uint32_t p
   codeCount_ += list.size();
 }
 
-void TriggerPrefilter::Source::MarkListed(std::string_view code, Candidates& candidates) const {
+void TriggerPrefilter::Source::MarkListed(std::string_view code, uint64_t word, uint64_t key,
+                                          Candidates& candidates) const {
+  const uint32_t lengthTag = LengthTag(code.size());
+  for (size_t at = key >> slotShift;; at = (at + 1) & (slots.size() - 1)) {
+    const Slot& slot = slots[at];
+    if (slot.lengthTag == 0) return;  // not listed: the filter let it through
+    if (slot.word != word || slot.lengthTag != lengthTag) continue;
+    if (slot.place != kSeePlaces) {
+      candidates.set(slot.place);
+      return;
+    }
+    break;
+  }
   if (const InlineFirstList<uint32_t>* held = FindTextPtr(places, code)) {
     for (uint32_t place : *held) candidates.set(place);
   }

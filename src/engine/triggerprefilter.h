@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <boost/container/small_vector.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -59,30 +60,57 @@ class TriggerPrefilter {
  private:
   // An item the rules read, and its codes: code -> places of the rules that a
   // record with this code in the item may satisfy. Most of a record's codes
-  // are in none of the lists; a filter of two bits per code, sized to about
-  // one bit in eight set, turns nearly all of them away before the search.
+  // are in none of the lists; a filter of two bits per code, both in one word
+  // and sized to about one bit in eight set, turns nearly all of them away
+  // with one read before the search.
   struct Source {
     std::string item;  // an array item
     // Most codes are in one rule's list: its place is held in the entry.
     TextMap<InlineFirstList<uint32_t>> places;
-    // Both set by SealFilter, which Build calls for every source it makes.
+    // The codes again, as an open-addressing table of their word and length
+    // (linear probing, at most two thirds full): a code the filter lets
+    // through then costs one line. A slot holds the place of a code of up to
+    // 8 bytes that one rule lists; a longer code (those that share their
+    // first 8 bytes and length share a slot) or one several rules list is
+    // looked up in `places`.
+    struct Slot {
+      uint64_t word = 0;
+      uint32_t lengthTag = 0;  // the code's length + 1; 0: the slot is free
+      uint32_t place = 0;      // kSeePlaces: look the code up in `places`
+    };
+    static constexpr uint32_t kSeePlaces = UINT32_MAX;
+    // All four set by Seal, which Build calls for every source it makes.
     std::vector<uint64_t> filter;
     unsigned filterShift = 64;
+    std::vector<Slot> slots;
+    unsigned slotShift = 64;
 
-    // The filter's two bits for a key: its top bits, then the next as many.
-    uint64_t FirstBit(uint64_t key) const { return key >> filterShift; }
-    uint64_t SecondBit(uint64_t key) const { return (key << (64 - filterShift)) >> filterShift; }
-    bool FilterHas(uint64_t bit) const { return (filter[bit / 64] >> (bit % 64)) & 1; }
-    void SealFilter();
+    // A key's filter word is chosen by its top bits, its two bits within the
+    // word by the next twelve (the low bits of a product mix poorly).
+    size_t FilterWord(uint64_t key) const { return key >> filterShift; }
+    uint64_t FilterBits(uint64_t key) const {
+      return uint64_t{1} << ((key >> (filterShift - 6)) & 63) |
+             uint64_t{1} << ((key >> (filterShift - 12)) & 63);
+    }
+    bool FilterHas(uint64_t key) const {
+      const uint64_t bits = FilterBits(key);
+      return (filter[FilterWord(key)] & bits) == bits;
+    }
+    static uint32_t LengthTag(size_t length) {
+      return static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX - 1)) + 1;
+    }
+    void Seal();
     // Marks the places of every code of `codes`; most codes end at the
-    // filter, in the loop, and only the others search the table.
+    // filter, in the loop, and only the others search the slots.
     void MarkAll(const StringList& codes, Candidates& candidates) const {
       for (const std::string& code : codes) {
-        const uint64_t key = TextProbe::FilterKeyOf(code);
-        if (FilterHas(FirstBit(key)) && FilterHas(SecondBit(key))) MarkListed(code, candidates);
+        const uint64_t word = TextProbe::WordOf(code);
+        const uint64_t key = TextProbe::FilterKeyOfWord(word, code.size());
+        if (FilterHas(key)) MarkListed(code, word, key, candidates);
       }
     }
-    void MarkListed(std::string_view code, Candidates& candidates) const;
+    void MarkListed(std::string_view code, uint64_t word, uint64_t key,
+                    Candidates& candidates) const;
   };
 
   Source& SourceFor(const std::string& item);

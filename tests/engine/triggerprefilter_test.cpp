@@ -24,6 +24,7 @@ class TriggerPrefilterTest : public ::testing::Test {
         .codes("Weights", {{"P1", 2}, {"P3", -5}})
         .codes("Nest", {{"P2", 1}, {"Y1", 2}})
         .codes("Next", {{"Z1", 1}})
+        .codes("Longs", {{"ABCDEFGHI", 1}, {"S1", 1}})
         .rule("Sex", RuleType::DataItemInList, "SEX", 1, 1, 0, "Sex")
         .rule("Proc", RuleType::DataItemInList, "Procedure", 1, 24, 0, "Procs")
         .rule("SecondProc", RuleType::DataItemInList, "Procedure", 2, 2, 0, "Procs")
@@ -36,6 +37,7 @@ class TriggerPrefilterTest : public ::testing::Test {
         .rule("SexAndDiag", RuleType::DataItemInList, "SEX", 1, 1, 0, "Sex")
         .rule("SexAndDiag", RuleType::DataItemInList, "Diagnosis", 1, 20, 0, "Diags")
         .rule("Dgvp", RuleType::DGVPInList, "Procedure", 1, 24, 0, "Procs")
+        .rule("Long", RuleType::DataItemInList, "Procedure", 1, 24, 0, "Longs")
         .trueRule("True");
     ASSERT_TRUE(BuildQualifierLists(qualifiers, data));
   }
@@ -53,6 +55,7 @@ class TriggerPrefilterTest : public ::testing::Test {
         {rule("ProcOrOld"),
          {{"E1", "", rule("Chain")}, {"E2", "", rule("SexAndDiag")}, {"E3", "", rule("True")}}},
         {rule("NoSum"), {{"F1", "", rule("NextZ1")}}},
+        {rule("Long"), {{"H1", "", rule("True")}}},
         {rule("True"), {{"G1", "", rule("Sex")}, {"G2", "", rule("True")}}},
     };
   }
@@ -79,6 +82,11 @@ TEST_F(TriggerPrefilterTest, FindsWhatTheFullSearchFinds) {
        {{"SEX", "1"}},
        {{"Procedure", {""}}, {"ProcedureOld", {"P2"}}}},
       {"chain", {}, {{"Procedure", {"P2", "Y1"}}}},
+      // Codes one rule lists; a long one shares its first 8 bytes and length
+      // with a code that is not listed.
+      {"code of one rule", {}, {{"Procedure", {"X", "S1"}}}},
+      {"long code", {}, {{"Procedure", {"ABCDEFGHI"}}}},
+      {"long code, last byte off", {}, {{"Procedure", {"ABCDEFGHJ"}}}},
       {"next of the gate",
        {{kGateTriggerField, "Procedure"}, {kGateTriggerPos, "0"}},
        {{"Procedure", {"X", "Z1"}}}},

@@ -55,11 +55,13 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
         data.findTriggerKind(apc::kSettingTrauma, kProcedureKind)}) {
     AddTable(procedureTables_, values);
   }
+  procedureValues_ = data.findTriggerKind(kCoreSetting, kProcedureKind);
 }
 
 void CodePrefetcher::Reset() {
   primaryDiagnosisValues_.clear();
   procedureRanks_.clear();
+  procedureValues_ = nullptr;
   combinations_ = nullptr;
   diagnosisHierarchy_ = nullptr;
   diagnosisValidationTables_.clear();
@@ -123,6 +125,7 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
     for (const CodeList* ranks : procedureRanks_) {
       if (const int32_t* rank = FindCode(*ranks, code)) PrefetchLine(rank);
     }
+    if (procedureValues_ != nullptr) prefetchValue(*procedureValues_, code);
   }
 }
 

@@ -37,12 +37,14 @@ class CodePrefetcher {
   // validation, a little before the combinations are searched.
   void PrefetchCombinationRules(const Episode& episode) const;
   // Starts loading the entries of the first diagnosis in its trigger values
-  // and of every procedure in the procedure ranks (an entry lies where its
-  // index line leads, so this waits for those lines); called once Prefetch's
-  // lines have arrived. Of the procedures' trigger values only the dominant
-  // procedure's is searched, and the procedure step asks for that entry
-  // itself once it knows the dominant procedure: the entries of every
-  // procedure's values would mostly load lines never read.
+  // and of every procedure in the procedure ranks and the procedure trigger
+  // values (an entry lies where its index line leads, so this waits for
+  // those lines); called once Prefetch's lines have arrived. Of the
+  // procedures' trigger values only the dominant procedure's is searched,
+  // but which one that is is known only once unbundling has thinned the
+  // list: when the procedure step asks for that value's rules, the first
+  // lines of its entry are on their way already (measured: about 2.5% of a
+  // spell's time, although most of the entries asked for go unread).
   void PrefetchEntries(const Episode& episode) const;
   // Starts loading the entries that rank the episodes for the spell step (an
   // entry lies where its index line leads, so this waits for those lines);
@@ -57,6 +59,7 @@ class CodePrefetcher {
   std::vector<IndexLines> procedureTables_;            // searched with every procedure
   std::vector<const TriggerValueMap*> primaryDiagnosisValues_;
   std::vector<const CodeList*> procedureRanks_;
+  const TriggerValueMap* procedureValues_ = nullptr;  // the procedure step's
   const CombinationTable* combinations_ = nullptr;
   const CodeList* diagnosisHierarchy_ = nullptr;
 };

@@ -35,6 +35,18 @@ void PrefetchFirstValue(const TriggerValueMap* values, const DataRecord& record,
   PrefetchTriggerValue(*values, elements->front());
 }
 
+void PrefetchTriggerArrays(const TriggerValueMap& values, std::string_view value) {
+  const TriggerGroupList* groups = FindTextPtr(values, value);
+  if (groups == nullptr || groups->empty()) return;
+  auto prefetchStart = [](const void* elements) {
+    if (elements == nullptr) return;
+    PrefetchLine(elements);
+    PrefetchLine(static_cast<const char*>(elements) + 64);
+  };
+  prefetchStart(groups->restData());
+  prefetchStart(groups->front().entries.restData());
+}
+
 // The rules are not asked for here: right before their evaluation, asking for
 // them gains nothing measurable. The steps that know their trigger value
 // early ask for its rules a few steps ahead (PrefetchTriggerValue).

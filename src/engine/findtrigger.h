@@ -32,6 +32,13 @@ void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value)
 // the item is absent or empty.
 void PrefetchFirstValue(const TriggerValueMap* values, const DataRecord& record,
                         std::string_view arrayItem);
+// The step before those: starts loading the first lines of the arrays that
+// hold the groups of `value` after the first and the first group's entries
+// after the first. Finding the rules then waits for no array of the first
+// group (and for one array of groups at most). It reads the value's entry:
+// call it once that entry's lines have been asked for and have had time to
+// arrive (CodePrefetcher::PrefetchEntries).
+void PrefetchTriggerArrays(const TriggerValueMap& values, std::string_view value);
 
 // The first group (in list order) whose gate holds and that has an entry whose
 // rule holds, with its first such entry. False, and a null match, otherwise.

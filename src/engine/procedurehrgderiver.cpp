@@ -67,6 +67,14 @@ void ProcedureHrgDeriver::Prefetch(const DataRecord& record) const {
   PrefetchTriggerValue(*procedureTriggers_, dominant.code);
 }
 
+void ProcedureHrgDeriver::PrefetchArrays(const DataRecord& record) const {
+  if (!ready_) return;
+  const StringList* procedures = record.findArrayItem(kProcedureItem);
+  DominantProcedure dominant;
+  if (procedures == nullptr || !FindDominant(*procedures, *procedureHierarchy_, dominant)) return;
+  PrefetchTriggerArrays(*procedureTriggers_, dominant.code);
+}
+
 bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
   if (!ready_) return false;
   DominantProcedure dominant;

@@ -20,6 +20,11 @@ class ProcedureHrgDeriver {
   // between change "Procedure", the lines loaded go unused; nothing else
   // changes.
   void Prefetch(const DataRecord& record) const;
+  // The step before Prefetch (see PrefetchTriggerArrays), for the dominant
+  // procedure of "Procedure" as it stands: called before unbundling has
+  // thinned the list, it may ask for another procedure's arrays, which then
+  // go unused.
+  void PrefetchArrays(const DataRecord& record) const;
 
  private:
   bool ready_ = false;

@@ -93,6 +93,9 @@ class InlineFirstList {
     if (index >= size_) throw std::out_of_range("InlineFirstList::at");
     return (*this)[index];
   }
+  // Where the elements after the first lie (null when there are none), for
+  // a caller that asks for their lines before it reads them.
+  const T* restData() const { return rest_.empty() ? nullptr : rest_.data(); }
   T& front() { return first_; }
   const T& front() const { return first_; }
   T& back() { return (*this)[size_ - 1]; }

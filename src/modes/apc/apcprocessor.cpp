@@ -322,6 +322,10 @@ void APCProcessor::GroupEpisode(Episode& episode, const Episode* next) const {
   // the trauma, burns and procedure steps read it.
   BuildDiagnosisCC(episode);
   combinationLogic_.ApplyCombinations(episode);
+  // The trigger values' entries asked for after validation have arrived:
+  // the arrays they lead to, for the rules the steps below ask for.
+  codePrefetcher_.PrefetchTriggerArrays(episode);
+  procedureDeriver_.PrefetchArrays(episode);
   // Each trigger search has the rules of its value asked for a step or two
   // ahead (the procedure step's once unbundling has thinned the list).
   traumaDeriver_.Prefetch(episode);

@@ -92,6 +92,14 @@ void CodePrefetcher::PrefetchCombinationRules(const Episode& episode) const {
   }
 }
 
+void CodePrefetcher::PrefetchTriggerArrays(const Episode& episode) const {
+  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+  if (diagnoses == nullptr || diagnoses->empty()) return;
+  for (const TriggerValueMap* values : primaryDiagnosisValues_) {
+    ::hrg::PrefetchTriggerArrays(*values, diagnoses->front());
+  }
+}
+
 void CodePrefetcher::PrefetchSpellRanks(const Spell& spell) const {
   if (diagnosisHierarchy_ == nullptr) return;
   for (const Episode& episode : spell.episodes) {

@@ -46,6 +46,10 @@ class CodePrefetcher {
   // lines of its entry are on their way already (measured: about 2.5% of a
   // spell's time, although most of the entries asked for go unread).
   void PrefetchEntries(const Episode& episode) const;
+  // The step after PrefetchEntries for the first diagnosis in its trigger
+  // values (see PrefetchTriggerArrays); called a step or two after it, once
+  // those entries have had time to arrive.
+  void PrefetchTriggerArrays(const Episode& episode) const;
   // Starts loading the entries that rank the episodes for the spell step (an
   // entry lies where its index line leads, so this waits for those lines);
   // called while the last episode is grouped.

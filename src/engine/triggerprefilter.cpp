@@ -82,6 +82,7 @@ TriggerPrefilter::Source& TriggerPrefilter::SourceFor(const std::string& item) {
   }
   Source& source = sources_.emplace_back();
   source.item = item;
+  source.itemDigest = DataRecord::DigestOf(item);
   return source;
 }
 
@@ -114,7 +115,7 @@ TriggerPrefilter::Candidates TriggerPrefilter::Collect(const DataRecord& record)
   Candidates candidates(placeCount_);
   for (uint32_t place : unconditional_) candidates.set(place);
   for (const Source& source : sources_) {
-    if (const StringList* codes = record.findArrayItem(source.item)) {
+    if (const StringList* codes = record.findArrayItem(source.item, source.itemDigest)) {
       source.MarkAll(*codes, candidates);
     }
   }

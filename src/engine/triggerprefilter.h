@@ -64,7 +64,8 @@ class TriggerPrefilter {
   // and sized to about one bit in eight set, turns nearly all of them away
   // with one read before the search.
   struct Source {
-    std::string item;  // an array item
+    std::string item;         // an array item
+    uint64_t itemDigest = 0;  // DataRecord::DigestOf(item)
     // Most codes are in one rule's list: its place is held in the entry.
     TextMap<InlineFirstList<uint32_t>> places;
     // The codes again, as an open-addressing table of their word and length

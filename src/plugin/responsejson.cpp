@@ -70,6 +70,38 @@ bool HasEscapedByte(uint64_t word) {
           hasBelow(word ^ (kOnes * '\\'), 1)) != 0;
 }
 
+// Stores the last `left` (below 8) bytes of a text escaped from `out` on;
+// returns the end of what it stored. When none of them is escaped, 2 to 7
+// bytes are two overlapping copies, which read and write within the text and
+// its copy: a loop over the bytes would end at a different count for nearly
+// every text, a mispredicted branch each time.
+[[gnu::always_inline]] inline char* StoreTail(const char* text, size_t left, char* out) {
+  if (left >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, text, 4);
+    std::memcpy(&last, text + left - 4, 4);
+    if (!HasEscapedByte(uint64_t{first} << 32 | last)) {
+      std::memcpy(out, &first, 4);
+      std::memcpy(out + left - 4, &last, 4);
+      return out + left;
+    }
+  } else if (left >= 2) {
+    uint16_t first;
+    uint16_t last;
+    std::memcpy(&first, text, 2);
+    std::memcpy(&last, text + left - 2, 2);
+    constexpr uint64_t kPlainBytes = 0x4141414100000000;  // "AAAA", never escaped
+    if (!HasEscapedByte(kPlainBytes | uint64_t{first} << 16 | last)) {
+      std::memcpy(out, &first, 2);
+      std::memcpy(out + left - 2, &last, 2);
+      return out + left;
+    }
+  }
+  for (const char* const end = text + left; text != end; ++text) out = StoreCharacter(*text, out);
+  return out;
+}
+
 // Stores `text` escaped from `out` on, eight bytes at a time where none of
 // them is escaped; returns the end of what it stored. Always inlined: texts
 // are a few bytes long on average, so a call costs more than the copy.
@@ -86,8 +118,7 @@ bool HasEscapedByte(uint64_t word) {
       out += kWord;
     }
   }
-  for (; text != end; ++text) out = StoreCharacter(*text, out);
-  return out;
+  return StoreTail(text, static_cast<size_t>(end - text), out);
 }
 
 }  // namespace

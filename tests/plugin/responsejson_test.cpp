@@ -154,6 +154,24 @@ Calls EveryByteInEveryPlace() {
   return ArrayOfStrings(elements);
 }
 
+// The last bytes of a text, past its whole words, are copied in two
+// overlapping pieces when none is escaped: texts of 1 to 15 bytes with one
+// escaped byte in every place, as values and as names.
+Calls EscapeInEveryPlaceOfShortTexts() {
+  Calls calls{kStartObject};
+  for (const char escaped : {'"', '\\', '\n', '\x01', '\0'}) {
+    for (size_t length = 1; length < 16; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'x');
+        text[at] = escaped;
+        calls.push_back(Member(text, text));
+      }
+    }
+  }
+  calls.push_back(kEndObject);
+  return calls;
+}
+
 Calls Nested() {
   return {kStartObject, Key("a"),     kStartObject, Key("b"),    kStartArray,  kStartArray,
           kEndArray,    kStartObject, kEndObject,   kStartArray, kStartObject, Key("c"),
@@ -185,6 +203,7 @@ TEST(ResponseJsonWriterTest, WritesTheBytesOfRapidJsonAtEveryCapacity) {
       {"every byte in one string", Object({{"k", everyByte}})},
       {"every byte alone", EachByteAlone()},
       {"every byte in every place of a word", EveryByteInEveryPlace()},
+      {"an escape in every place of short texts", EscapeInEveryPlaceOfShortTexts()},
       {"every byte in one name", Object({{everyByte, "v"}})},
       {"every byte alone as a name", EachByteAsName()},
       {"quotes and backslashes",

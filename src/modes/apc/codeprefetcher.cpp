@@ -45,22 +45,19 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   combinations_ = &data.combinations;
   for (const CodeList* list : qualifiers.lists) AddTable(procedureTables_, list);
   procedureTables_.push_back(procedureSet);
-  for (const CodeList* ranks :
-       {data.findCodeList(kProcedureHierarchyList), data.findCodeList(apc::kListTraumaRanks)}) {
-    AddTable(procedureTables_, ranks);
-    if (ranks != nullptr) procedureRanks_.push_back(ranks);
-  }
-  for (const TriggerValueMap* values :
-       {data.findTriggerKind(kCoreSetting, kProcedureKind),
-        data.findTriggerKind(apc::kSettingTrauma, kProcedureKind)}) {
-    AddTable(procedureTables_, values);
-  }
+  procedureHierarchy_ = data.findCodeList(kProcedureHierarchyList);
+  AddTable(procedureTables_, procedureHierarchy_);
   procedureValues_ = data.findTriggerKind(kCoreSetting, kProcedureKind);
+  AddTable(procedureTables_, procedureValues_);
+  // The trauma step ranks the procedures, and searches the trauma procedure
+  // values, only for an episode whose first diagnosis is a trauma trigger:
+  // asking for those lines for every episode cost more than it saved
+  // (measured: 2.5% of a spell's time with one record in seven ranked).
 }
 
 void CodePrefetcher::Reset() {
   primaryDiagnosisValues_.clear();
-  procedureRanks_.clear();
+  procedureHierarchy_ = nullptr;
   procedureValues_ = nullptr;
   combinations_ = nullptr;
   diagnosisHierarchy_ = nullptr;
@@ -130,8 +127,8 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
   const StringList* procedures = episode.findArrayItem(kProcedureItem);
   if (procedures == nullptr) return;
   for (const std::string& code : *procedures) {
-    for (const CodeList* ranks : procedureRanks_) {
-      if (const int32_t* rank = FindCode(*ranks, code)) PrefetchLine(rank);
+    if (procedureHierarchy_ != nullptr) {
+      if (const int32_t* rank = FindCode(*procedureHierarchy_, code)) PrefetchLine(rank);
     }
     if (procedureValues_ != nullptr) prefetchValue(*procedureValues_, code);
   }

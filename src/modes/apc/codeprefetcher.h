@@ -8,20 +8,22 @@
 
 namespace hrg {
 
-// Starts loading, before an episode is grouped, the index line of every
-// large table where a grouping step will search one of its codes: the
-// validation lists, the hierarchies, the combinations, the qualifier lists,
-// the trigger values; and once those lines have arrived, the entries they
-// lead to. The tables are far larger than the cache and each step searches
-// its codes one after the other, so each search would otherwise wait for its
-// line in turn; issued together, the loads overlap. An episode's index lines
-// are asked for while the episode before it ends, which gives them the time
-// to arrive (asking for every episode's lines when the spell arrives is too
-// many at once, and asking in the middle of the episode before gains
-// nothing). It changes no result: a table that is missing is simply not
-// prefetched (Init of the grouping steps reports missing tables), and a code
-// not found (or sent in lower case, which the steps upper-case later) loads
-// a line that goes unused.
+// Starts loading, before an episode is grouped, the index line of every large
+// table where a grouping step searches one of its codes for nearly every
+// episode: the validation lists, the hierarchies, the combinations, the
+// qualifier lists, the trigger values; and once those lines have arrived, the
+// entries they lead to. (A table searched for a few episodes only, as the
+// trauma step's, is left out: its lines would mostly go unread, and the loads
+// in flight are what limits a spell.) The tables are far larger than the cache
+// and each step searches its codes one after the other, so each search would
+// otherwise wait for its line in turn; issued together, the loads overlap. An
+// episode's index lines are asked for while the episode before it ends, which
+// gives them the time to arrive (asking for every episode's lines when the
+// spell arrives is too many at once, and asking in the middle of the episode
+// before gains nothing). It changes no result: a table that is missing is
+// simply not prefetched (Init of the grouping steps reports missing tables),
+// and a code not found (or sent in lower case, which the steps upper-case
+// later) loads a line that goes unused.
 class CodePrefetcher {
  public:
   // Binds the tables of `data`, the qualifier lists and `procedureSet` (a
@@ -37,7 +39,7 @@ class CodePrefetcher {
   // validation, a little before the combinations are searched.
   void PrefetchCombinationRules(const Episode& episode) const;
   // Starts loading the entries of the first diagnosis in its trigger values
-  // and of every procedure in the procedure ranks and the procedure trigger
+  // and of every procedure in the procedure hierarchy and the procedure trigger
   // values (an entry lies where its index line leads, so this waits for
   // those lines); called once Prefetch's lines have arrived. Of the
   // procedures' trigger values only the dominant procedure's is searched,
@@ -62,7 +64,7 @@ class CodePrefetcher {
   std::vector<IndexLines> primaryDiagnosisTables_;     // searched with the first diagnosis
   std::vector<IndexLines> procedureTables_;            // searched with every procedure
   std::vector<const TriggerValueMap*> primaryDiagnosisValues_;
-  std::vector<const CodeList*> procedureRanks_;
+  const CodeList* procedureHierarchy_ = nullptr;
   const TriggerValueMap* procedureValues_ = nullptr;  // the procedure step's
   const CombinationTable* combinations_ = nullptr;
   const CodeList* diagnosisHierarchy_ = nullptr;

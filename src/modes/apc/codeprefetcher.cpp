@@ -52,7 +52,7 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   // The trauma step ranks the procedures, and searches the trauma procedure
   // values, only for an episode whose first diagnosis is a trauma trigger:
   // asking for those lines for every episode cost more than it saved
-  // (measured: 2.5% of a spell's time with one record in seven ranked).
+  // (measured: 1% of a spell's time, with one record in seven ranked).
 }
 
 void CodePrefetcher::Reset() {

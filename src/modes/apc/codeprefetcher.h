@@ -45,7 +45,7 @@ class CodePrefetcher {
   // procedures' trigger values only the dominant procedure's is searched,
   // but which one that is is known only once unbundling has thinned the
   // list: when the procedure step asks for that value's rules, the first
-  // lines of its entry are on their way already (measured: about 2.5% of a
+  // lines of its entry are on their way already (measured: about 1% of a
   // spell's time, although most of the entries asked for go unread).
   void PrefetchEntries(const Episode& episode) const;
   // The step after PrefetchEntries for the first diagnosis in its trigger

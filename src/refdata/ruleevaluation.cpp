@@ -25,7 +25,7 @@ using LevelSet = boost::container::small_vector<int32_t, kInlineSetSize>;
 using EntrySet = boost::container::small_vector<const int32_t*, kInlineSetSize>;
 
 bool InList(const RuleDefinition& definition, std::string_view code) {
-  return FindInRuleList(definition, code) != nullptr;
+  return RuleListHas(definition, code);
 }
 
 // The elements at 1-based positions from..to inclusive. Positions are counted
@@ -65,8 +65,8 @@ bool AppliesDgvpExclusion(const RuleDefinition& definition, bool excludeDgvp) {
   return excludeDgvp && definition.dataItem.starts_with(kProcedurePrefix);
 }
 
-bool ArrayInList(const RuleDefinition& definition, const StringList& elements,
-                 RecordReads& reads, bool excludeDgvp) {
+bool ArrayInList(const RuleDefinition& definition, const StringList& elements, RecordReads& reads,
+                 bool excludeDgvp) {
   if (!AppliesDgvpExclusion(definition, excludeDgvp)) {
     return ScanFindsMember(definition, elements, nullptr);
   }

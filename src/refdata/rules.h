@@ -78,6 +78,13 @@ inline const int32_t* FindInRuleList(const RuleDefinition& definition, std::stri
   return definition.list == nullptr ? nullptr : FindCode(*definition.list, code);
 }
 
+// Whether `code` is in the definition's list: FindInRuleList(...) != nullptr,
+// for less when the value is not needed (SearchIndex::contains).
+inline bool RuleListHas(const RuleDefinition& definition, std::string_view code) {
+  if (definition.listIndex.bound()) return definition.listIndex.contains(code);
+  return definition.list != nullptr && definition.list->contains(code);
+}
+
 // Binds every definition's search index to its list (`seal`), or unbinds
 // them all. Bound, the lists must not change (a later addition could move an
 // index the definitions hold): ReferenceData::Load unbinds them before it

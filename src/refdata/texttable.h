@@ -312,8 +312,25 @@ class alignas(64) TextTableBase {
       return findInIndex(key, word);
     }
 
+    // Whether `key` is in the table (always false when not bound). A search
+    // for membership only ends at the slot: the entry's address, which
+    // findEntry reads from the table object (most often a line of its own,
+    // as cold as the slot), is not needed.
+    [[gnu::always_inline]] bool contains(std::string_view key) const {
+      const uint64_t word = TextProbe::WordOf(key);
+      if (filtered_ && !FilterHas(filter_, TextProbe::FilterKeyOfWord(word, key.size()))) {
+        return false;
+      }
+      return inIndex(key, word);
+    }
+
    private:
     friend class TextTableBase;
+    [[gnu::noinline]] bool inIndex(std::string_view key, uint64_t word) const {
+      if (slots_ == nullptr) return false;
+      size_t slot = 0;
+      return table_->FindSlotIn(slots_, mask_, key, TextProbe(key, word), slot);
+    }
     [[gnu::noinline]] const Element* findInIndex(std::string_view key, uint64_t word) const {
       if (slots_ == nullptr) return nullptr;
       size_t slot = 0;

@@ -141,7 +141,8 @@ namespace {
 
 // A search index taken from a complete table answers every search as the
 // table does, whether the table is small enough for its filter or not, for
-// short and long texts; one not taken from a table answers nothing.
+// short and long texts, for an entry and for membership alone; one not taken
+// from a table answers nothing.
 TEST(TextTableTest, SearchIndexAnswersAsTheTable) {
   for (int size : {0, 3, 120, 2000}) {
     TextTable<int> table;
@@ -152,14 +153,17 @@ TEST(TextTableTest, SearchIndexAnswersAsTheTable) {
     for (int i = 0; i < 3 * size + 3; ++i) {
       const std::string key = "C" + std::to_string(i);
       EXPECT_EQ(index.findEntry(key), table.findEntry(key)) << size << " " << key;
+      EXPECT_EQ(index.contains(key), table.contains(key)) << size << " " << key;
     }
     for (const char* key : {"a-code-longer-than-eight", "a-code-longer-than-eighT", "", "C"}) {
       EXPECT_EQ(index.findEntry(key), table.findEntry(key)) << size << " " << key;
+      EXPECT_EQ(index.contains(key), table.contains(key)) << size << " " << key;
     }
   }
   const TextTable<int>::SearchIndex unbound;
   EXPECT_FALSE(unbound.bound());
   EXPECT_EQ(unbound.findEntry("C0"), nullptr);
+  EXPECT_FALSE(unbound.contains("C0"));
 }
 
 }  // namespace

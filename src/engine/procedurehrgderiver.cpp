@@ -38,6 +38,13 @@ bool FindDominant(const StringList& procedures, const CodeList& hierarchy,
   return true;
 }
 
+// The same for the record's "Procedure" as it stands, without creating it.
+bool FindDominantIn(const DataRecord& record, const CodeList& hierarchy,
+                    DominantProcedure& dominant) {
+  const StringList* procedures = record.findArrayItem(kProcedureItem);
+  return procedures != nullptr && FindDominant(*procedures, hierarchy, dominant);
+}
+
 }  // namespace
 
 bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
@@ -60,19 +67,17 @@ void ProcedureHrgDeriver::Reset() {
 }
 
 void ProcedureHrgDeriver::Prefetch(const DataRecord& record) const {
-  if (!ready_) return;
-  const StringList* procedures = record.findArrayItem(kProcedureItem);
   DominantProcedure dominant;
-  if (procedures == nullptr || !FindDominant(*procedures, *procedureHierarchy_, dominant)) return;
-  PrefetchTriggerValue(*procedureTriggers_, dominant.code);
+  if (ready_ && FindDominantIn(record, *procedureHierarchy_, dominant)) {
+    PrefetchTriggerValue(*procedureTriggers_, dominant.code);
+  }
 }
 
 void ProcedureHrgDeriver::PrefetchArrays(const DataRecord& record) const {
-  if (!ready_) return;
-  const StringList* procedures = record.findArrayItem(kProcedureItem);
   DominantProcedure dominant;
-  if (procedures == nullptr || !FindDominant(*procedures, *procedureHierarchy_, dominant)) return;
-  PrefetchTriggerArrays(*procedureTriggers_, dominant.code);
+  if (ready_ && FindDominantIn(record, *procedureHierarchy_, dominant)) {
+    PrefetchTriggerArrays(*procedureTriggers_, dominant.code);
+  }
 }
 
 bool ProcedureHrgDeriver::Apply(DataRecord& record) const {

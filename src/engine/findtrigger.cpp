@@ -11,9 +11,7 @@ namespace hrg {
 // filter lies past the first). Rules are asked for a step or two before their
 // search, so into the nearest cache.
 void PrefetchRule(const Rule* rule) {
-  if (rule == nullptr) return;
-  const char* bytes = reinterpret_cast<const char*>(rule);
-  for (size_t line = 0; line < sizeof(Rule); line += 64) PrefetchLine(bytes + line);
+  if (rule != nullptr) PrefetchLines(rule, sizeof(Rule) / kCacheLineBytes);
 }
 
 void PrefetchTriggerRules(const TriggerGroupList& groups) {
@@ -38,13 +36,8 @@ void PrefetchFirstValue(const TriggerValueMap* values, const DataRecord& record,
 void PrefetchTriggerArrays(const TriggerValueMap& values, std::string_view value) {
   const TriggerGroupList* groups = FindTextPtr(values, value);
   if (groups == nullptr || groups->empty()) return;
-  auto prefetchStart = [](const void* elements) {
-    if (elements == nullptr) return;
-    PrefetchLine(elements);
-    PrefetchLine(static_cast<const char*>(elements) + 64);
-  };
-  prefetchStart(groups->restData());
-  prefetchStart(groups->front().entries.restData());
+  if (const TriggerGroup* rest = groups->restData()) PrefetchLines(rest, 2);
+  if (const TriggerEntry* rest = groups->front().entries.restData()) PrefetchLines(rest, 2);
 }
 
 // The rules are not asked for here: right before their evaluation, asking for

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+
 namespace hrg {
+
+inline constexpr size_t kCacheLineBytes = 64;
 
 // Starts loading the cache line of `address` into every level of the cache;
 // any address may be given (a prefetch never faults).
@@ -17,6 +21,13 @@ namespace hrg {
 #else
   __builtin_prefetch(address, 0, 3);
 #endif
+}
+
+// The same for `count` lines one after the other, from the line of
+// `address` on.
+[[gnu::always_inline]] inline void PrefetchLines(const void* address, size_t count) {
+  const char* bytes = static_cast<const char*>(address);
+  for (size_t line = 0; line < count; ++line) PrefetchLine(bytes + line * kCacheLineBytes);
 }
 
 }  // namespace hrg

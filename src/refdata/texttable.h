@@ -306,10 +306,7 @@ class alignas(64) TextTableBase {
     // test, where most searches end, is inlined into the caller's loop.
     [[gnu::always_inline]] const Element* findEntry(std::string_view key) const {
       const uint64_t word = TextProbe::WordOf(key);
-      if (filtered_ && !FilterHas(filter_, TextProbe::FilterKeyOfWord(word, key.size()))) {
-        return nullptr;
-      }
-      return findInIndex(key, word);
+      return mayHold(key, word) ? findInIndex(key, word) : nullptr;
     }
 
     // Whether `key` is in the table (always false when not bound). A search
@@ -318,23 +315,27 @@ class alignas(64) TextTableBase {
     // as cold as the slot), is not needed.
     [[gnu::always_inline]] bool contains(std::string_view key) const {
       const uint64_t word = TextProbe::WordOf(key);
-      if (filtered_ && !FilterHas(filter_, TextProbe::FilterKeyOfWord(word, key.size()))) {
-        return false;
-      }
-      return inIndex(key, word);
+      return mayHold(key, word) && inIndex(key, word);
     }
 
    private:
     friend class TextTableBase;
+    // False when the filter rules `key` out (`word` is its word).
+    [[gnu::always_inline]] bool mayHold(std::string_view key, uint64_t word) const {
+      return !filtered_ || FilterHas(filter_, TextProbe::FilterKeyOfWord(word, key.size()));
+    }
+    // The slot of `key` in the index, when it is there.
+    [[gnu::always_inline]] bool slotOf(std::string_view key, uint64_t word, size_t& slot) const {
+      return slots_ != nullptr &&
+             table_->FindSlotIn(slots_, mask_, key, TextProbe(key, word), slot);
+    }
     [[gnu::noinline]] bool inIndex(std::string_view key, uint64_t word) const {
-      if (slots_ == nullptr) return false;
       size_t slot = 0;
-      return table_->FindSlotIn(slots_, mask_, key, TextProbe(key, word), slot);
+      return slotOf(key, word, slot);
     }
     [[gnu::noinline]] const Element* findInIndex(std::string_view key, uint64_t word) const {
-      if (slots_ == nullptr) return nullptr;
       size_t slot = 0;
-      if (!table_->FindSlotIn(slots_, mask_, key, TextProbe(key, word), slot)) return nullptr;
+      if (!slotOf(key, word, slot)) return nullptr;
       return &*table_->entries_[slots_[slot].entry - 1];
     }
 

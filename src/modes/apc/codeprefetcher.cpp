@@ -112,11 +112,7 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
   // A trigger value's count, first gate and first entry's rule share the
   // first lines of its entry.
   auto prefetchValue = [](const TriggerValueMap& values, std::string_view code) {
-    if (const TriggerGroupList* groups = FindTextPtr(values, code)) {
-      const char* bytes = reinterpret_cast<const char*>(groups);
-      PrefetchLine(bytes);
-      PrefetchLine(bytes + 64);
-    }
+    if (const TriggerGroupList* groups = FindTextPtr(values, code)) PrefetchLines(groups, 2);
   };
   const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
   if (diagnoses != nullptr && !diagnoses->empty()) {

@@ -19,14 +19,8 @@ constexpr const char* kErrorSeparator = " | ";
 
 std::string LinePrefix(long line) { return "line " + std::to_string(line) + ": "; }
 
-// Spreadsheet programs often start a UTF-8 text with a byte order mark.
 void StripByteOrderMark(std::string& text) {
-  constexpr std::string_view kMark = "\xEF\xBB\xBF";
-  if (text.compare(0, kMark.size(), kMark) == 0) text.erase(0, kMark.size());
-}
-
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
 }
 
 void WriteString(Writer& writer, std::string_view text) {
@@ -40,33 +34,6 @@ void WriteStringArray(Writer& writer, std::string_view name,
   for (const std::string& item : items) WriteString(writer, item);
   writer.EndArray();
 }
-
-// ---------------------------------------------------------------- JSON Lines input
-
-class JsonLinesSource : public CaseSource {
- public:
-  JsonLinesSource(std::istream& input, std::string mode) : input_(input), mode_(std::move(mode)) {}
-
-  bool Next(Case& next) override {
-    std::string line;
-    while (std::getline(input_, line)) {
-      ++line_;
-      if (IsBlank(line)) continue;
-      next = Case{};
-      next.line = line_;
-      next.rawLine = std::move(line);
-      return true;
-    }
-    return false;
-  }
-
-  void Complete(Case& pending) const override { CompleteCase(pending, mode_); }
-
- private:
-  std::istream& input_;
-  std::string mode_;
-  long line_ = 0;
-};
 
 // ---------------------------------------------------------------- CSV input
 
@@ -300,6 +267,7 @@ class JsonLinesSink : public CaseSink {
     }
     out.push_back('\n');
   }
+  bool usesSpellId() const override { return false; }
 };
 
 std::string TextOf(const rapidjson::Value& value) {
@@ -362,6 +330,7 @@ class CsvSink : public CaseSink {
   }
 
   std::string Header() const override { return header_; }
+  bool usesSpellId() const override { return true; }
 
   void Append(std::string& out, const Case& done, std::string_view response) const override {
     if (!done.inputError.empty()) {
@@ -559,10 +528,6 @@ void CompleteCase(Case& pending, const std::string& mode) {
   Writer writer(request);
   document.Accept(writer);
   pending.request.assign(request.GetString(), request.GetSize());
-}
-
-std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input, const std::string& mode) {
-  return std::make_unique<JsonLinesSource>(input, mode);
 }
 
 std::unique_ptr<CaseSource> MakeCsvSource(std::istream& input, const CsvInputOptions& options) {

@@ -27,6 +27,10 @@ struct Case {
   std::vector<CsvRecord> rawRows;
 };
 
+// Spreadsheet programs often start a UTF-8 text with a byte order mark: an
+// input may begin with one, and it is not part of the first line or cell.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Turns the raw line of a JSON Lines case into its request or input error;
 // with a mode, a request that names no "Group" is given that mode. Does
 // nothing for a case without a raw line.
@@ -35,16 +39,14 @@ void CompleteCase(Case& pending, const std::string& mode);
 // Reads cases one by one. Next returns false at the end of the input; the
 // case it gives is made into its request by Complete, which may be called
 // from many threads at once and does nothing for a case already complete.
+// (JSON Lines input is read in blocks of lines instead, see lineblocks.h,
+// and its lines are completed by CompleteCase.)
 class CaseSource {
  public:
   virtual ~CaseSource() = default;
   virtual bool Next(Case& next) = 0;
   virtual void Complete(Case& pending) const = 0;
 };
-
-// One full request per line; blank lines are skipped. Its cases are
-// completed by CompleteCase with `mode`.
-std::unique_ptr<CaseSource> MakeJsonLinesSource(std::istream& input, const std::string& mode);
 
 // What a CSV input holds besides the items: the column of the spell
 // identifier and the extra items to ask the plug-in for.
@@ -76,6 +78,9 @@ class CaseSink {
   virtual std::string Header() const = 0;
   // Appends the output record (or CSV rows) of one case to `out`.
   virtual void Append(std::string& out, const Case& done, std::string_view response) const = 0;
+  // Whether Append reads the spell "Id" of a case that has a response (else
+  // it needs only the response, and the case's inputError and line).
+  virtual bool usesSpellId() const = 0;
 };
 
 // The plug-in's responses, one per line; a case whose input was unusable

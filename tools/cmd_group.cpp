@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "host.h"
 #include "json.h"
+#include "lineblocks.h"
 #include "parallel.h"
 #include "summary.h"
 
@@ -24,7 +25,9 @@ constexpr const char* kCsv = "csv";
 // Cases are read, grouped and written in chunks: one worker handles a whole
 // chunk, and the writer takes chunks in input order. Small chunks keep every
 // worker busy; a few chunks per worker in flight let a slow one be passed
-// without the others waiting.
+// without the others waiting. A chunk of CSV input holds kCasesPerChunk
+// spells, one of JSON Lines a block of LineBlockReader's default size (some
+// fifty requests of admitted-care spells).
 constexpr size_t kCasesPerChunk = 64;
 constexpr size_t kChunksPerWorker = 4;
 // A terminal is not redrawn more often than this.
@@ -33,6 +36,8 @@ constexpr double kProgressInterval = 0.1;
 constexpr std::string_view kRejectedResponse = "{}";
 constexpr const char* kRejectedMessage =
     "the plug-in did not accept the request (\"Group\" must be a string naming a mode)";
+// A request names its mode with this key; see GroupLine.
+constexpr std::string_view kGroupKey = "\"Group\"";
 
 struct GroupOptions {
   std::string input = "-";
@@ -97,30 +102,60 @@ class Progress {
 
 // Cases on their way through the pipeline, and their output once grouped.
 struct Chunk {
-  std::vector<Case> cases;
+  std::vector<Case> cases;  // CSV input: the spells read
+  std::string lines;        // JSON Lines input: whole lines as read
+  long firstLine = 0;       // the number of the first line in `lines`
   std::string output;
+  long casesDone = 0;            // cases grouped, once the chunk is
   std::streampos position = -1;  // of the input after the chunk, when progress is shown
 };
 
-// Fills `chunk` with the next cases; false when the input has none left.
-bool ReadChunk(CaseSource& source, std::istream& input, bool withPosition, Chunk& chunk) {
-  chunk.cases.clear();
-  chunk.output.clear();
-  Case next;
-  while (chunk.cases.size() < kCasesPerChunk && source.Next(next)) {
-    chunk.cases.push_back(std::move(next));
-  }
-  if (withPosition) chunk.position = input.tellg();
-  return !chunk.cases.empty();
-}
+// Reads the input chunk by chunk: CSV spells from their source, JSON Lines
+// in blocks of whole lines that the workers split.
+class ChunkReader {
+ public:
+  ChunkReader(CaseSource* csv, std::istream& input, bool withPosition)
+      : csv_(csv), input_(input), lines_(input), withPosition_(withPosition) {}
 
-// Groups one case and appends its output record; the summary counts it.
-void GroupCase(Case& each, const CaseSource& source, const CaseSink& sink,
-               std::vector<char>& buffer, BatchSummary& summary, std::string& output) {
-  source.Complete(each);
+  // Fills `chunk` with the next cases; false when the input has none left.
+  bool Read(Chunk& chunk) {
+    chunk.output.clear();
+    if (csv_ == nullptr) {
+      if (!lines_.Next(chunk.lines, chunk.firstLine)) return false;
+      if (withPosition_) chunk.position = static_cast<std::streamoff>(lines_.consumed());
+      return true;
+    }
+    chunk.cases.clear();
+    Case next;
+    while (chunk.cases.size() < kCasesPerChunk && csv_->Next(next)) {
+      chunk.cases.push_back(std::move(next));
+    }
+    if (withPosition_) chunk.position = input_.tellg();
+    return !chunk.cases.empty();
+  }
+
+ private:
+  CaseSource* csv_;
+  std::istream& input_;
+  LineBlockReader lines_;
+  bool withPosition_;
+};
+
+// How every case is made and written: CSV spells are completed by their
+// source, JSON Lines lines by CompleteCase with the mode.
+struct Grouping {
+  const CaseSource* csv;  // null for JSON Lines input
+  const std::string& mode;
+  const CaseSink& sink;
+};
+
+// Groups one completed case and appends its output record; the summary
+// counts it.
+void GroupCase(Case& each, const CaseSink& sink, std::vector<char>& buffer, BatchSummary& summary,
+               std::string& output) {
   std::string_view response;
   if (each.inputError.empty()) {
-    response = ProcessWhole(each.request, buffer);
+    response = ProcessWhole(each.request.c_str(), buffer);
     if (response.empty()) {
       each.inputError = "line " + std::to_string(each.line) + ": the response is too large";
     } else if (response == kRejectedResponse) {
@@ -133,6 +168,75 @@ void GroupCase(Case& each, const CaseSource& source, const CaseSink& sink,
     summary.AddUnusable();
   }
   sink.Append(output, each, response);
+}
+
+// Groups one line of JSON Lines input (`text` ends at a zero byte). A line
+// that names "Group" goes to the plug-in straight from its block: the
+// plug-in answers more than "{}" only to an object whose "Group" is a
+// string, which CompleteCase would pass on as it stands, so the answer is
+// the one the line gets that way, without copying and reading it first.
+// Any other line, and one the plug-in rejects or answers at a length the
+// tool does not take, goes through CompleteCase, which finds the reason or
+// gives the request the mode. For a sink that writes every case's spell
+// "Id", which only CompleteCase reads, every line goes that way.
+void GroupLine(std::string_view text, long line, const Grouping& how, std::vector<char>& buffer,
+               BatchSummary& summary, std::string& output) {
+  std::string_view request = text;
+  if (line == 1 && request.starts_with(kByteOrderMark)) {
+    request.remove_prefix(kByteOrderMark.size());
+  }
+  if (!how.sink.usesSpellId() && request.find(kGroupKey) != std::string_view::npos) {
+    const std::string_view response = ProcessWhole(request.data(), buffer);
+    if (!response.empty() && response != kRejectedResponse) {
+      summary.AddResponse(response);
+      Case done;
+      done.line = line;
+      how.sink.Append(output, done, response);
+      return;
+    }
+  }
+  Case each;
+  each.line = line;
+  each.rawLine.assign(text);
+  CompleteCase(each, how.mode);
+  GroupCase(each, how.sink, buffer, summary, output);
+}
+
+void GroupChunk(Chunk& chunk, const Grouping& how, std::vector<char>& buffer,
+                BatchSummary& summary) {
+  chunk.casesDone = 0;
+  if (how.csv != nullptr) {
+    for (Case& each : chunk.cases) {
+      how.csv->Complete(each);
+      GroupCase(each, how.sink, buffer, summary, chunk.output);
+    }
+    chunk.casesDone = static_cast<long>(chunk.cases.size());
+    return;
+  }
+  VisitLines(chunk.lines, chunk.firstLine, [&](std::string_view text, long line) {
+    GroupLine(text, line, how, buffer, summary, chunk.output);
+    ++chunk.casesDone;
+  });
+}
+
+// The cases of a chunk, completed, for a look before the chunk is grouped;
+// a block of lines is split from a copy, since visiting it changes it.
+std::vector<Case> CompletedCases(const Chunk& chunk, const CaseSource* csv,
+                                 const std::string& mode) {
+  std::vector<Case> cases;
+  if (csv != nullptr) {
+    cases = chunk.cases;
+    for (Case& each : cases) csv->Complete(each);
+    return cases;
+  }
+  std::string lines = chunk.lines;
+  VisitLines(lines, chunk.firstLine, [&](std::string_view text, long line) {
+    Case& each = cases.emplace_back();
+    each.line = line;
+    each.rawLine.assign(text);
+    CompleteCase(each, mode);
+  });
+  return cases;
 }
 
 // The mode of the first request in `cases` that names one.
@@ -176,15 +280,12 @@ bool Prepare(const GroupOptions& options) {
 
 // The sink for the output format. CSV columns are those of the mode asked
 // for, else of the first request in `first` that names one.
-std::unique_ptr<CaseSink> MakeSink(Chunk& first, const CaseSource& source,
+std::unique_ptr<CaseSink> MakeSink(const Chunk& first, const CaseSource* csv,
                                    const std::string& outputFormat, const std::string& mode,
                                    const CsvInputOptions& csvOptions) {
   if (outputFormat != kCsv) return MakeJsonLinesSink();
   std::string columnsMode = mode;
-  if (columnsMode.empty()) {
-    for (Case& each : first.cases) source.Complete(each);
-    columnsMode = FirstMode(first.cases);
-  }
+  if (columnsMode.empty()) columnsMode = FirstMode(CompletedCases(first, csv, mode));
   const auto fields = ReadModeFields(FetchSchema());
   const auto found = fields.find(columnsMode);
   return MakeCsvSink(found == fields.end() ? ModeFields{} : found->second, csvOptions);
@@ -194,31 +295,28 @@ std::unique_ptr<CaseSink> MakeSink(Chunk& first, const CaseSource& source,
 // reading, grouping (with the summary's counting and the output formatting,
 // on `workers` threads) and writing in input order overlap.
 template <typename Elapsed>
-void GroupChunks(Chunk first, unsigned workers, CaseSource& source, std::istream& input,
-                 Progress& progress, const CaseSink& sink, std::vector<BatchSummary>& summaries,
-                 std::ostream& output, const Elapsed& elapsed) {
+void GroupChunks(Chunk first, unsigned workers, ChunkReader& reader, const Grouping& how,
+                 Progress& progress, std::vector<BatchSummary>& summaries, std::ostream& output,
+                 const Elapsed& elapsed) {
   std::vector<Chunk> chunks(static_cast<size_t>(workers) * kChunksPerWorker + 1);
   std::vector<std::vector<char>> buffers(workers);
   bool haveFirst = true;
   long done = 0;
-  output << sink.Header();
+  output << how.sink.Header();
   PipelineStages stages;
   stages.read = [&](size_t slot) {
-    if (!haveFirst) return ReadChunk(source, input, progress.enabled(), chunks[slot]);
+    if (!haveFirst) return reader.Read(chunks[slot]);
     haveFirst = false;
     chunks[slot] = std::move(first);
     return true;
   };
   stages.work = [&](size_t slot, unsigned worker) {
-    Chunk& chunk = chunks[slot];
-    for (Case& each : chunk.cases) {
-      GroupCase(each, source, sink, buffers[worker], summaries[worker], chunk.output);
-    }
+    GroupChunk(chunks[slot], how, buffers[worker], summaries[worker]);
   };
   stages.write = [&](size_t slot) {
     const Chunk& chunk = chunks[slot];
     output.write(chunk.output.data(), static_cast<std::streamsize>(chunk.output.size()));
-    done += static_cast<long>(chunk.cases.size());
+    done += chunk.casesDone;
     progress.Show(done, elapsed(), chunk.position);
   };
   RunOrderedPipeline(workers, chunks.size(), stages);
@@ -248,16 +346,14 @@ int RunGroup(const GroupOptions& options) {
   csvOptions.spellIdColumn = options.spellIdColumn;
   csvOptions.extraSpellItems = options.extraSpellItems;
   csvOptions.extraEpisodeItems = options.extraEpisodeItems;
-  std::unique_ptr<CaseSource> source;
+  std::unique_ptr<CaseSource> csvSource;
   if (inputFormat == kCsv) {
     if (options.mode.empty()) throw UsageError("CSV input needs --mode");
     try {
-      source = MakeCsvSource(*input, csvOptions);
+      csvSource = MakeCsvSource(*input, csvOptions);
     } catch (const std::runtime_error& error) {
       throw UsageError(options.input + ": " + error.what());
     }
-  } else {
-    source = MakeJsonLinesSource(*input, options.mode);
   }
 
   std::ofstream outputFile;
@@ -275,12 +371,13 @@ int RunGroup(const GroupOptions& options) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   std::vector<BatchSummary> summaries(workers);
+  ChunkReader reader(csvSource.get(), *input, progress.enabled());
   Chunk first;
-  if (ReadChunk(*source, *input, progress.enabled(), first)) {
+  if (reader.Read(first)) {
     const std::unique_ptr<CaseSink> sink =
-        MakeSink(first, *source, outputFormat, options.mode, csvOptions);
-    GroupChunks(std::move(first), workers, *source, *input, progress, *sink, summaries, *output,
-                elapsed);
+        MakeSink(first, csvSource.get(), outputFormat, options.mode, csvOptions);
+    const Grouping how{csvSource.get(), options.mode, *sink};
+    GroupChunks(std::move(first), workers, reader, how, progress, summaries, *output, elapsed);
   }
   output->flush();
   progress.Finish();

@@ -107,10 +107,10 @@ std::vector<std::string> RegisteredModes() {
   return names;
 }
 
-std::string_view ProcessWhole(const std::string& request, std::vector<char>& buffer) {
+std::string_view ProcessWhole(const char* request, std::vector<char>& buffer) {
   if (buffer.size() < kInitialBufferSize) buffer.resize(kInitialBufferSize);
   for (;;) {
-    const int produced = CS_Process(0, request.c_str(), buffer.data(), buffer.size());
+    const int produced = CS_Process(0, request, buffer.data(), buffer.size());
     // A result below the capacity means the response and its NUL fitted; a
     // result equal to it is ambiguous and a larger one a cut response.
     if (produced > 0 && static_cast<uint64_t>(produced) < buffer.size()) {

@@ -36,10 +36,11 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
 // Names of the registered modes.
 std::vector<std::string> RegisteredModes();
 
-// Groups one request; the buffer grows and the request is retried until the
-// whole response fits. Returns the response text, which lives in `buffer`
-// until its next use.
-std::string_view ProcessWhole(const std::string& request, std::vector<char>& buffer);
+// Groups one request (a C string); the buffer grows and the request is
+// retried until the whole response fits. Returns the response text, which
+// lives in `buffer` until its next use; empty when no buffer the tool allows
+// holds it.
+std::string_view ProcessWhole(const char* request, std::vector<char>& buffer);
 
 // The whole schema document.
 std::string FetchSchema();

@@ -108,6 +108,41 @@ TEST(GroupCommand, OutputKeepsTheInputOrderOnManyThreads) {
   EXPECT_EQ(many.out, single.out);
 }
 
+TEST(GroupCommand, JsonLinesKeepTheirNumbersAcrossBlocksAndEveryLineGetsItsRequest) {
+  // Far more than one block of input: a byte order mark on the first line,
+  // and past the first block a request whose "Group" is not at the top (the
+  // plug-in rejects it as it stands; --mode gives it one), one naming none,
+  // and a line that is no JSON.
+  std::string input = "\xEF\xBB\xBF";
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 1500; ++i) {
+    std::string request = EmRequest("s" + std::to_string(i), "01", "22");
+    if (i == 1300) request.replace(0, 14, R"({"Other":{"Group":"EM"},)");
+    if (i == 1400) request.replace(0, 14, "{");
+    if (i == 1450) request = "{\"Group\": \"EM\", not json";
+    ids.push_back(i == 1450 ? "" : "s" + std::to_string(i));
+    input += request + "\n";
+  }
+  ASSERT_GT(input.size(), 2u * 64 * 1024);
+  const CliResult run = RunCli({"group", "--mode", "EM", "--threads", "3"}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(SpellIds(run.out), ids);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), ids.size());
+  for (const size_t line : {1u, 1300u, 1400u}) {
+    EXPECT_TRUE(Parse(lines[line - 1])["Success"].GetBool()) << lines[line - 1];
+  }
+  const rapidjson::Document bad = Parse(lines[1449]);
+  EXPECT_EQ(bad["Line"].GetInt(), 1450);
+  EXPECT_EQ(
+      std::string(bad["Errors"][0]["Message"].GetString()).rfind("line 1450: not valid JSON", 0),
+      0u);
+  EXPECT_NE(run.err.find("unusable input 1"), std::string::npos) << run.err;
+  // Without the mode the two requests that name none at the top are unusable.
+  const CliResult noMode = RunCli({"group", "--threads", "3"}, input);
+  EXPECT_NE(noMode.err.find("unusable input 3"), std::string::npos) << noMode.err;
+}
+
 TEST(GroupCommand, CsvSpellsStayWholeAndInOrderAcrossChunksOnManyThreads) {
   // Spells of one to three rows, many more than one chunk of cases holds.
   const std::string row = ",RX1,71,1,1,19,21,19,1,2,320,320,I219,E119,K634\n";

@@ -2,8 +2,8 @@
 // on a generated national-scale reference data set. Every target is a ratio
 // of two figures of the same run, so that a busy or slow machine moves both.
 //
-// Environment: HRG_BENCH_EPISODES (episodes per thread count of the
-// in-process throughput run, default 200000), HRG_BENCH_BATCH_EPISODES
+// Environment: HRG_BENCH_EPISODES (episodes per thread of the in-process
+// throughput run, default 200000), HRG_BENCH_BATCH_EPISODES
 // (episodes of the `hrg group` batch, default 1000000),
 // HRG_BENCH_SOAK_REQUESTS (requests of the
 // memory soak, default 10000000), HRG_BENCH_MAX_THREADS (default: all cores),
@@ -614,17 +614,21 @@ void Run(int argc, char** argv) {
     poolName = "mix of the built modes (APC not built yet)";
   }
 
-  const size_t episodes = EnvironmentCount("HRG_BENCH_EPISODES", 200000);
+  // Episodes per thread, so that a run takes as long at every thread count:
+  // a run of a fixed number lasts a few tens of milliseconds on all cores,
+  // where a thread the machine wakes late costs a whole share.
+  const size_t episodesPerThread = EnvironmentCount("HRG_BENCH_EPISODES", 200000);
   const size_t maxThreads = std::min(cores, EnvironmentCount("HRG_BENCH_MAX_THREADS", cores));
   std::vector<size_t> threadCounts;
   for (size_t n = 1; n < maxThreads; n *= 2) threadCounts.push_back(n);
   threadCounts.push_back(maxThreads);
   std::printf(
       "\nThroughput, parallel CS_Process from threads of this program, %zu episodes per "
-      "run, %s:\n",
-      episodes, poolName.c_str());
-  const std::vector<std::pair<size_t, double>> rates = BestRates(
-      threadCounts, [&](size_t threads) { return Throughput(pool, weights, threads, episodes); });
+      "thread, %s:\n",
+      episodesPerThread, poolName.c_str());
+  const std::vector<std::pair<size_t, double>> rates = BestRates(threadCounts, [&](size_t threads) {
+    return Throughput(pool, weights, threads, episodesPerThread * threads);
+  });
   PrintRates(rates);
 
   // `hrg group` on a batch of admitted-care spells, the same thread counts.

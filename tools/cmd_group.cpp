@@ -219,16 +219,11 @@ void GroupChunk(Chunk& chunk, const Grouping& how, std::vector<char>& buffer,
   });
 }
 
-// The cases of a chunk, completed, for a look before the chunk is grouped;
-// a block of lines is split from a copy, since visiting it changes it.
-std::vector<Case> CompletedCases(const Chunk& chunk, const CaseSource* csv,
-                                 const std::string& mode) {
+// The cases of a chunk of JSON Lines, completed, for a look before the
+// chunk is grouped: its block is split from a copy, since visiting it
+// changes it.
+std::vector<Case> CompletedLines(const Chunk& chunk, const std::string& mode) {
   std::vector<Case> cases;
-  if (csv != nullptr) {
-    cases = chunk.cases;
-    for (Case& each : cases) csv->Complete(each);
-    return cases;
-  }
   std::string lines = chunk.lines;
   VisitLines(lines, chunk.firstLine, [&](std::string_view text, long line) {
     Case& each = cases.emplace_back();
@@ -279,13 +274,13 @@ bool Prepare(const GroupOptions& options) {
 }
 
 // The sink for the output format. CSV columns are those of the mode asked
-// for, else of the first request in `first` that names one.
-std::unique_ptr<CaseSink> MakeSink(const Chunk& first, const CaseSource* csv,
-                                   const std::string& outputFormat, const std::string& mode,
-                                   const CsvInputOptions& csvOptions) {
+// for, else (JSON Lines input: CSV input always has its mode) of the first
+// request in `first` that names one.
+std::unique_ptr<CaseSink> MakeSink(const Chunk& first, const std::string& outputFormat,
+                                   const std::string& mode, const CsvInputOptions& csvOptions) {
   if (outputFormat != kCsv) return MakeJsonLinesSink();
   std::string columnsMode = mode;
-  if (columnsMode.empty()) columnsMode = FirstMode(CompletedCases(first, csv, mode));
+  if (columnsMode.empty()) columnsMode = FirstMode(CompletedLines(first, mode));
   const auto fields = ReadModeFields(FetchSchema());
   const auto found = fields.find(columnsMode);
   return MakeCsvSink(found == fields.end() ? ModeFields{} : found->second, csvOptions);
@@ -374,8 +369,7 @@ int RunGroup(const GroupOptions& options) {
   ChunkReader reader(csvSource.get(), *input, progress.enabled());
   Chunk first;
   if (reader.Read(first)) {
-    const std::unique_ptr<CaseSink> sink =
-        MakeSink(first, csvSource.get(), outputFormat, options.mode, csvOptions);
+    const std::unique_ptr<CaseSink> sink = MakeSink(first, outputFormat, options.mode, csvOptions);
     const Grouping how{csvSource.get(), options.mode, *sink};
     GroupChunks(std::move(first), workers, reader, how, progress, summaries, *output, elapsed);
   }

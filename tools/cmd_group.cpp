@@ -317,6 +317,20 @@ void GroupChunks(Chunk first, unsigned workers, ChunkReader& reader, const Group
   RunOrderedPipeline(workers, chunks.size(), stages);
 }
 
+// Adds every worker's summary into the first. Each worker has seen most of
+// the batch's distinct HRGs, so that one merge costs about as much as
+// another: pairs are merged at once on `threads` threads, in rounds, and the
+// time grows with the logarithm of the number of workers, not with it.
+void MergeSummaries(std::vector<BatchSummary>& summaries, unsigned threads) {
+  for (size_t step = 1; step < summaries.size(); step *= 2) {
+    const size_t pairs = (summaries.size() + 2 * step - 1) / (2 * step);
+    ParallelFor(pairs, threads, [&](size_t pair, unsigned) {
+      const size_t into = pair * 2 * step;
+      if (into + step < summaries.size()) summaries[into].Merge(summaries[into + step]);
+    });
+  }
+}
+
 int RunGroup(const GroupOptions& options) {
   if (!Prepare(options)) return 1;
   CheckMode(options);
@@ -380,10 +394,9 @@ int RunGroup(const GroupOptions& options) {
     return 1;
   }
   if (!options.quiet) {
-    BatchSummary total;
-    for (const BatchSummary& summary : summaries) total.Merge(summary);
+    MergeSummaries(summaries, workers);
     std::ostringstream text;
-    PrintSummary(text, total, elapsed());
+    PrintSummary(text, summaries.front(), elapsed());
     std::fputs(text.str().c_str(), stderr);
   }
   return 0;

@@ -214,24 +214,25 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
 }
 
 TEST(GroupCommand, SummaryCountsEveryChunkAndRanksHrgsByCountThenByCode) {
-  // VB08Z comes first and as often as VB01Z, UZ01Z half as often. 600 cases
-  // make more chunks than two threads keep in flight, so chunks are reused
-  // and both workers count, each in its own tallies, merged at the end.
+  // VB08Z comes first and as often as VB01Z, UZ01Z half as often. 6000
+  // cases make more chunks than five threads keep in flight, so chunks are
+  // reused and the workers count, each in its own tallies, merged at the end
+  // in pairs (five summaries: one waits a round).
   std::string input;
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 1200; ++round) {
     for (const auto& [invest, treat] : std::vector<std::pair<std::string, std::string>>{
              {"01", "22"}, {"05", "10"}, {"01", "22"}, {"14", "19"}, {"14", "19"}}) {
       input += EmRequest("s", invest, treat) + "\n";
     }
   }
-  const CliResult run = RunCli({"group", "--threads", "2"}, input);
+  const CliResult run = RunCli({"group", "--threads", "5"}, input);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("cases: 600 (successful 480, unusable input 0)"), std::string::npos)
+  EXPECT_NE(run.err.find("cases: 6000 (successful 4800, unusable input 0)"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("most frequent episode HRGs:\n"
-                         "       240  VB01Z\n"
-                         "       240  VB08Z\n"
-                         "       120  UZ01Z\n"),
+                         "      2400  VB01Z\n"
+                         "      2400  VB08Z\n"
+                         "      1200  UZ01Z\n"),
             std::string::npos)
       << run.err;
 }

@@ -24,12 +24,17 @@ constexpr const char* kJsonLines = "jsonl";
 constexpr const char* kCsv = "csv";
 // Cases are read, grouped and written in chunks: one worker handles a whole
 // chunk, and the writer takes chunks in input order. Small chunks keep every
-// worker busy; a few chunks per worker in flight let a slow one be passed
+// worker busy; several chunks per worker in flight let a slow one be passed
 // without the others waiting. A chunk of CSV input holds kCasesPerChunk
 // spells, one of JSON Lines a block of LineBlockReader's default size (some
-// fifty requests of admitted-care spells).
+// fifty requests of admitted-care spells, a millisecond's work). With eight
+// per worker the others go on for about eight milliseconds while one is
+// held up (a worker the machine runs another program in place of, when
+// every core is in use): 3% more admitted-care episodes per second on
+// fifteen threads than with four, for about 130 KB (a block and its output)
+// per chunk.
 constexpr size_t kCasesPerChunk = 64;
-constexpr size_t kChunksPerWorker = 4;
+constexpr size_t kChunksPerWorker = 8;
 // A terminal is not redrawn more often than this.
 constexpr double kProgressInterval = 0.1;
 // The plug-in's whole answer to a request it cannot read at all.

@@ -92,11 +92,13 @@ TEST(GroupCommand, CsvRowsOfOneSpellFormOneRequestWithNumberedArrays) {
 }
 
 TEST(GroupCommand, OutputKeepsTheInputOrderOnManyThreads) {
+  // Many more blocks of input than eight workers keep in flight, so that
+  // every chunk is used again and again.
   const char* invest[] = {"01", "12", "03", "05", "14", "24"};
   const char* treat[] = {"01", "22", "12", "19", "99"};
   std::string input;
   std::vector<std::string> ids;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     ids.push_back("case-" + std::to_string(i));
     input += EmRequest(ids.back(), invest[i % 6], treat[i % 5]) + "\n";
   }
@@ -215,9 +217,8 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
 
 TEST(GroupCommand, SummaryCountsEveryChunkAndRanksHrgsByCountThenByCode) {
   // VB08Z comes first and as often as VB01Z, UZ01Z half as often. 6000
-  // cases make more chunks than five threads keep in flight, so chunks are
-  // reused and the workers count, each in its own tallies, merged at the end
-  // in pairs (five summaries: one waits a round).
+  // cases make a dozen chunks for five workers, which count each in its own
+  // tallies, merged at the end in pairs (five summaries: one waits a round).
   std::string input;
   for (int round = 0; round < 1200; ++round) {
     for (const auto& [invest, treat] : std::vector<std::pair<std::string, std::string>>{

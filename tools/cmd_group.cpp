@@ -175,6 +175,15 @@ void GroupCase(Case& each, const CaseSink& sink, std::vector<char>& buffer, Batc
   sink.Append(output, each, response);
 }
 
+// The case of line `line` of JSON Lines input, made by CompleteCase.
+Case CompletedLine(std::string_view text, long line, const std::string& mode) {
+  Case each;
+  each.line = line;
+  each.rawLine.assign(text);
+  CompleteCase(each, mode);
+  return each;
+}
+
 // Groups one line of JSON Lines input (`text` ends at a zero byte). A line
 // that names "Group" goes to the plug-in straight from its block: the
 // plug-in answers more than "{}" only to an object whose "Group" is a
@@ -200,10 +209,7 @@ void GroupLine(std::string_view text, long line, const Grouping& how, std::vecto
       return;
     }
   }
-  Case each;
-  each.line = line;
-  each.rawLine.assign(text);
-  CompleteCase(each, how.mode);
+  Case each = CompletedLine(text, line, how.mode);
   GroupCase(each, how.sink, buffer, summary, output);
 }
 
@@ -231,10 +237,7 @@ std::vector<Case> CompletedLines(const Chunk& chunk, const std::string& mode) {
   std::vector<Case> cases;
   std::string lines = chunk.lines;
   VisitLines(lines, chunk.firstLine, [&](std::string_view text, long line) {
-    Case& each = cases.emplace_back();
-    each.line = line;
-    each.rawLine.assign(text);
-    CompleteCase(each, mode);
+    cases.push_back(CompletedLine(text, line, mode));
   });
   return cases;
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "engine/itemnames.h"
+#include "engine/enginetexts.h"
 
 namespace hrg {
 namespace {

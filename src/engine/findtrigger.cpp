@@ -2,7 +2,7 @@
 
 #include "engine/triggerprefilter.h"
 #include "refdata/evaluationobserver.h"
-#include "refdata/prefetch.h"
+#include "base/prefetch.h"
 #include "refdata/ruleevaluation.h"
 
 namespace hrg {

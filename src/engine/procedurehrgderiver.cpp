@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "engine/itemnames.h"
+#include "engine/enginetexts.h"
 #include "engine/procedurecodingerror.h"
 #include "records/text.h"
 

@@ -9,7 +9,7 @@
 
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
-#include "refdata/inlinefirstlist.h"
+#include "base/inlinefirstlist.h"
 #include "refdata/triggers.h"
 
 namespace hrg {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/itemnames.h"
+#include "engine/enginetexts.h"
 #include "modes/modetexts.h"
 
 namespace hrg {

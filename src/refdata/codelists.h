@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refdata/texttable.h"
+#include "base/texttable.h"
 
 namespace hrg {
 

@@ -8,7 +8,7 @@
 
 #include "records/fieldcatalogue.h"
 #include "refdata/codelists.h"
-#include "refdata/inlinefirstlist.h"
+#include "base/inlinefirstlist.h"
 
 namespace hrg {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "refdata/codelists.h"
-#include "refdata/inlinefirstlist.h"
+#include "base/inlinefirstlist.h"
 #include "refdata/rules.h"
 
 namespace hrg {

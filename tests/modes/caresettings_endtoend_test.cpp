@@ -4,7 +4,7 @@
 #include <string>
 
 #include "loadedplugin.h"
-#include "modesfixture_b.h"
+#include "support/caresettingsfixture.h"
 #include "refdata/referencedata.h"
 #include "support/tablefixture.h"
 

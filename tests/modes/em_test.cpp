@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "modesfixture_a.h"
+#include "support/emaccrenalfixture.h"
 #include "records/datarecord.h"
 
 namespace hrg {

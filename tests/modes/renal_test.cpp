@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "modesfixture_a.h"
+#include "support/emaccrenalfixture.h"
 #include "records/datarecord.h"
 
 namespace hrg {

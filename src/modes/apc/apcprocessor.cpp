@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "modes/apc/classification.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"

@@ -1,7 +1,7 @@
 #include "modes/apc/burnshrgderiver.h"
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 
 namespace hrg {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "records/text.h"
 
 namespace hrg {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "engine/findtrigger.h"
-#include "engine/itemnames.h"
-#include "modes/apc/apcitems.h"
-#include "refdata/prefetch.h"
+#include "engine/enginetexts.h"
+#include "modes/apc/apctexts.h"
+#include "base/prefetch.h"
 
 namespace hrg {
 namespace {

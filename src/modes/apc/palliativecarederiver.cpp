@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "modes/apc/unbundledhrgderiver.h"
 
 namespace hrg {

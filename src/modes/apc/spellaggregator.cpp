@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "records/text.h"
 
 namespace hrg {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "records/text.h"
 
 namespace hrg {

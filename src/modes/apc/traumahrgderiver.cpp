@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "records/text.h"
 
 namespace hrg {

@@ -5,7 +5,7 @@
 
 #include "engine/findtrigger.h"
 #include "engine/procedurecodingerror.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "records/text.h"
 
 namespace hrg {

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "modes/outpatientitems.h"
+#include "modes/outpatienttexts.h"
 
 // Item names, codes and table names that only the admitted patient care mode
 // and its components read and write; those it shares with the other modes come
-// from modes/outpatientitems.h and the headers that it includes.
+// from modes/outpatienttexts.h and the headers that it includes.
 namespace hrg::apc {
 
 // Input items of an episode.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "modes/criticalcareactivitygrouping.h"
+#include "modes/criticalcare/criticalcareactivitygrouping.h"
 #include "modes/modeprocessorbase.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "modes/criticalcareactivitygrouping.h"
+#include "modes/criticalcare/criticalcareactivitygrouping.h"
 #include "modes/modeprocessorbase.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"

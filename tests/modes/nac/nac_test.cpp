@@ -1,4 +1,4 @@
-#include "modes/nac.h"
+#include "modes/nac/nac.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "modes/outpatienthrgdecision.h"
-#include "modesfixture_b.h"
+#include "modes/nac/outpatienthrgdecision.h"
+#include "support/caresettingsfixture.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
 #include "refdata/referencedata.h"

@@ -1,4 +1,4 @@
-#include "modes/unitfunctionlookup.h"
+#include "modes/criticalcare/unitfunctionlookup.h"
 
 #include <string_view>
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "refdata/prefetch.h"
+#include "base/prefetch.h"
 
 namespace hrg {
 

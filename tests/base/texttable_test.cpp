@@ -1,4 +1,4 @@
-#include "refdata/texttable.h"
+#include "base/texttable.h"
 
 #include <gtest/gtest.h>
 

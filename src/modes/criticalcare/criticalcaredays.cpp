@@ -1,4 +1,4 @@
-#include "modes/criticalcaredays.h"
+#include "modes/criticalcare/criticalcaredays.h"
 
 #include "records/calendar.h"
 #include "records/errorcatalogue.h"

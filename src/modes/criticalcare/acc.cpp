@@ -1,4 +1,4 @@
-#include "modes/acc.h"
+#include "modes/criticalcare/acc.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "modes/pcc.h"
+#include "modes/criticalcare/pcc.h"
 
 #include <string>
 
-#include "modes/criticalcaredays.h"
+#include "modes/criticalcare/criticalcaredays.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
 #include "records/text.h"

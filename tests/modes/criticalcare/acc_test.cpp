@@ -1,10 +1,10 @@
-#include "modes/acc.h"
+#include "modes/criticalcare/acc.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "modesfixture_a.h"
+#include "support/emaccrenalfixture.h"
 #include "records/datarecord.h"
 
 namespace hrg {

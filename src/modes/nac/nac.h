@@ -5,9 +5,9 @@
 #include "engine/codedeletelogic.h"
 #include "engine/procedurehrgderiver.h"
 #include "modes/modeprocessorbase.h"
-#include "modes/outpatienthrgdecision.h"
-#include "modes/palliativeunbundling.h"
-#include "modes/procedureunbundling.h"
+#include "modes/nac/outpatienthrgdecision.h"
+#include "modes/nac/palliativeunbundling.h"
+#include "modes/nac/procedureunbundling.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 

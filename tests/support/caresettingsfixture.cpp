@@ -1,4 +1,4 @@
-#include "modesfixture_b.h"
+#include "support/caresettingsfixture.h"
 
 #include <map>
 #include <set>

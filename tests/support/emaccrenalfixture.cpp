@@ -1,4 +1,4 @@
-#include "modesfixture_a.h"
+#include "support/emaccrenalfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "modes/criticalcareactivitygrouping.h"
+#include "modes/criticalcare/criticalcareactivitygrouping.h"
 
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/criticalcaredays.h"
+#include "modes/criticalcare/criticalcaredays.h"
 #include "records/text.h"
 
 namespace hrg {

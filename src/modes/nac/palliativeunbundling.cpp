@@ -1,9 +1,9 @@
-#include "modes/palliativeunbundling.h"
+#include "modes/nac/palliativeunbundling.h"
 
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/outpatientitems.h"
+#include "modes/outpatienttexts.h"
 
 namespace hrg {
 namespace {

@@ -1,10 +1,10 @@
-#include "modes/procedureunbundling.h"
+#include "modes/nac/procedureunbundling.h"
 
 #include <string>
 
 #include "engine/findtrigger.h"
 #include "engine/procedurecodingerror.h"
-#include "modes/outpatientitems.h"
+#include "modes/outpatienttexts.h"
 #include "records/errorcatalogue.h"
 #include "records/text.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "modes/modeprocessorbase.h"
-#include "modes/unitfunctionlookup.h"
+#include "modes/criticalcare/unitfunctionlookup.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 

@@ -1,10 +1,10 @@
-#include "modes/ncc.h"
+#include "modes/criticalcare/ncc.h"
 
 #include <charconv>
 #include <string>
 #include <system_error>
 
-#include "modes/criticalcaredays.h"
+#include "modes/criticalcare/criticalcaredays.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
 #include "records/text.h"

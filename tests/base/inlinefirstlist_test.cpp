@@ -1,4 +1,4 @@
-#include "refdata/inlinefirstlist.h"
+#include "base/inlinefirstlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "modes/ncc.h"
+#include "modes/criticalcare/ncc.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "modesfixture_b.h"
+#include "support/caresettingsfixture.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
 #include "refdata/referencedata.h"

@@ -1,4 +1,4 @@
-#include "modes/outpatientitems.h"
+#include "modes/outpatienttexts.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "modes/nac.h"
+#include "modes/nac/nac.h"
 
 #include <string>
 
-#include "modes/outpatientitems.h"
+#include "modes/outpatienttexts.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
 #include "records/text.h"

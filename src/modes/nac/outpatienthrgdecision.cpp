@@ -1,10 +1,10 @@
-#include "modes/outpatienthrgdecision.h"
+#include "modes/nac/outpatienthrgdecision.h"
 
 #include <optional>
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/outpatientitems.h"
+#include "modes/outpatienttexts.h"
 
 namespace hrg {
 namespace {

@@ -628,4 +628,15 @@ class TextSetTable : public TextTableBase<std::string, SetKeyOf> {
   std::pair<iterator, bool> emplace(std::string_view text) { return insert(text); }
 };
 
+template <typename Value>
+using TextMap = TextTable<Value>;
+using TextSet = TextSetTable;
+
+// Finds `key` without building a string.
+template <typename Map>
+auto FindTextPtr(Map& map, std::string_view key) -> decltype(&map.begin()->second) {
+  auto* entry = map.findEntry(key);
+  return entry == nullptr ? nullptr : &entry->second;
+}
+
 }  // namespace hrg

@@ -7,7 +7,7 @@
 
 #include "records/datarecord.h"
 #include "records/fieldcatalogue.h"
-#include "refdata/codelists.h"
+#include "records/validationlist.h"
 
 namespace hrg {
 

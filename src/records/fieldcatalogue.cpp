@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refdata/codelists.h"
+#include "base/texttable.h"
 
 namespace hrg {
 namespace {

@@ -2,30 +2,21 @@
 
 #include <cstddef>
 
+#include "base/platform.h"
+
 namespace hrg {
 
 inline constexpr size_t kCacheLineBytes = 64;
 
 // Starts loading the cache line of `address` into every level of the cache;
 // any address may be given (a prefetch never faults).
-//
-// Not __builtin_prefetch: GCC takes it for an instruction without effect and
-// deletes every loop or function whose only work is prefetching (a loop over
-// an episode's codes or a value's rules compiles to nothing). A volatile asm
-// statement stays wherever it is written.
-[[gnu::always_inline]] inline void PrefetchLine(const void* address) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 (%0)" : : "r"(address));
-#elif defined(__aarch64__)
-  asm volatile("prfm pldl1keep, [%0]" : : "r"(address));
-#else
-  __builtin_prefetch(address, 0, 3);
-#endif
+HRG_ALWAYS_INLINE inline void PrefetchLine(const void* address) {
+  platform::PrefetchCacheLine(address);
 }
 
 // The same for `count` lines one after the other, from the line of
 // `address` on.
-[[gnu::always_inline]] inline void PrefetchLines(const void* address, size_t count) {
+HRG_ALWAYS_INLINE inline void PrefetchLines(const void* address, size_t count) {
   const char* bytes = static_cast<const char*>(address);
   for (size_t line = 0; line < count; ++line) PrefetchLine(bytes + line * kCacheLineBytes);
 }

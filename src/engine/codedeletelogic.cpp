@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/ruleevaluation.h"
 
@@ -148,7 +149,7 @@ void CodeDeleteLogic::MarkRuleCodes(int gatePos, const Rule* rule, const StringL
                                     PositionMarks& marks, bool markAll) const {
   if (!enabled_ || rule == nullptr) return;
   for (const RuleDefinition& definition : rule->definitions) {
-    if (definition.dataItem != kProcedureItem) continue;
+    if (definition.dataItem != kItemProcedure) continue;
     switch (definition.type) {
       case RuleType::DataItemInList:
         MarkInList(*this, definition, procedures, marks, markAll);
@@ -222,12 +223,12 @@ void CombinationLogic::Reset() {
 
 bool CombinationLogic::ApplyCombinations(DataRecord& record) const {
   if (!enabled_) return false;
-  StringList& procedures = record.arrayItem(kProcedureItem);
-  record.item(kGateTriggerField) = kProcedureItem;
+  StringList& procedures = record.arrayItem(kItemProcedure);
+  record.item(kItemGateTriggerField) = kItemProcedure;
   for (size_t index = 0; index < procedures.size(); ++index) {
     const CombinationEntryList* entries = FindTextPtr(*combinations_, procedures[index]);
     if (entries == nullptr) continue;
-    record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(index));
+    record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(index));
     for (const CombinationEntry& entry : *entries) {
       if (!EvaluateRule(*qualifierLists_, record, entry.rule, false)) continue;
       PositionMarks marks(procedures.size());

@@ -6,6 +6,7 @@
 #include "engine/findtrigger.h"
 #include "engine/enginetexts.h"
 #include "engine/procedurecodingerror.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -41,7 +42,7 @@ bool FindDominant(const StringList& procedures, const CodeList& hierarchy,
 // The same for the record's "Procedure" as it stands, without creating it.
 bool FindDominantIn(const DataRecord& record, const CodeList& hierarchy,
                     DominantProcedure& dominant) {
-  const StringList* procedures = record.findArrayItem(kProcedureItem);
+  const StringList* procedures = record.findArrayItem(kItemProcedure);
   return procedures != nullptr && FindDominant(*procedures, hierarchy, dominant);
 }
 
@@ -83,22 +84,22 @@ void ProcedureHrgDeriver::PrefetchArrays(const DataRecord& record) const {
 bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
   if (!ready_) return false;
   DominantProcedure dominant;
-  if (!FindDominant(record.arrayItem(kProcedureItem), *procedureHierarchy_, dominant)) {
+  if (!FindDominant(record.arrayItem(kItemProcedure), *procedureHierarchy_, dominant)) {
     return false;
   }
   const TriggerGroupList* groups = FindTextPtr(*procedureTriggers_, dominant.code);
-  record.item(kDgvp) = dominant.code;
-  record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(dominant.position));
-  record.item(kGateTriggerField) = kProcedureItem;
+  record.item(kItemDgvp) = dominant.code;
+  record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(dominant.position));
+  record.item(kItemGateTriggerField) = kItemProcedure;
   TriggerMatch match;
   if (groups == nullptr || !FindTrigger(*qualifiers_, record, *groups, match, true)) return false;
 
   const TriggerEntry& entry = *match.entry;
-  record.item(kProcHrgItem) = entry.hrg;
+  record.item(kItemProcHrg) = entry.hrg;
   if (!entry.hrg.starts_with(kChapterU) && !entry.hrgError.starts_with(kErrorPrefix)) return true;
   const MessageId messageId = ProcedureCodingError(entry.hrgError);
   if (messageId == kMsgEmpty) return true;
-  record.addError(ErrorEntry::AtPosition(kProcedureItem, dominant.code,
+  record.addError(ErrorEntry::AtPosition(kItemProcedure, dominant.code,
                                          static_cast<long long>(dominant.position), messageId,
                                          kSectionEpisode));
   return true;

@@ -8,17 +8,13 @@
 #include "engine/findtrigger.h"
 #include "modes/modetexts.h"
 #include "records/datarecord.h"
+#include "records/itemnames.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
 namespace {
 
 constexpr std::string_view kKindCombination = "Combination";
-
-constexpr std::string_view kItemInvest = "Invest";
-constexpr std::string_view kItemTreat = "Treat";
-constexpr std::string_view kItemPairInvest = "PINV";
-constexpr std::string_view kItemPairTreat = "PTRE";
 
 // Codes that stand in for a missing side of the pair.
 constexpr std::string_view kDefaultInvest = "24";
@@ -82,9 +78,8 @@ bool EMProcessor::Init(const ReferenceData& data) {
   if (!patientGroupOverride_.Init(qualifiers_, data)) return false;
   combinationTable_ = combinations;
 
-  SetFieldLists(
-      {.inputEpisode = ToFieldList({kItemAge, kItemPatientGroup, kItemInvest, kItemTreat}),
-       .outputEpisode = ToFieldList({kItemHrg})});
+  SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemAePatGroup, kItemInvest, kItemTreat}),
+                 .outputEpisode = ToFieldList({kItemHrg})});
 
   // Each item is checked against the validation list of its own name. A
   // missing list leaves its rule out of the validator; it does not fail the
@@ -93,7 +88,7 @@ bool EMProcessor::Init(const ReferenceData& data) {
   validator_->addRule(kItemInvest, kItemInvest, 1);
   validator_->addRule(kItemTreat, kItemTreat, 1);
   validator_->addRule(kItemAge, kItemAge, 0);
-  validator_->addRule(kItemPatientGroup, kItemPatientGroup, 1);
+  validator_->addRule(kItemAePatGroup, kItemAePatGroup, 1);
   return true;
 }
 
@@ -129,8 +124,8 @@ void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
       const std::string& hrg = match.entry->hrg;
       if (!best.empty() && !(hrg < best)) continue;
       best = hrg;
-      spell.item(kItemPairInvest) = investCode;
-      spell.item(kItemPairTreat) = treatCode;
+      spell.item(kItemPinv) = investCode;
+      spell.item(kItemPtre) = treatCode;
     }
   }
 }

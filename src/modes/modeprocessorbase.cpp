@@ -5,6 +5,7 @@
 #include "modes/modetexts.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "records/itemnames.h"
+
 namespace hrg {
 
 void AppendCountedHrg(DataRecord& record, std::string_view hrg, std::string_view days) {

@@ -3,26 +3,16 @@
 #include <array>
 #include <string_view>
 
+#include "engine/enginetexts.h"
 #include "engine/unbundleddaycount.h"
-#include "modes/caresettingitems.h"
+#include "modes/modetexts.h"
 #include "records/datarecord.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
-// Item names and codes shared by the outpatient and admitted care modes and
-// their components.
-inline constexpr std::string_view kItemSex = "SEX";
-inline constexpr std::string_view kItemMainSpecialty = "MAINSPEF";
-inline constexpr std::string_view kItemTretspef = "TRETSPEF";
-inline constexpr std::string_view kItemFirstAttendance = "FIRSTATT";
-inline constexpr std::string_view kItemEpiDur = "EpiDur";
-inline constexpr std::string_view kItemDgvp = kDgvp;
-inline constexpr std::string_view kItemDiagnosisCc = "DiagnosisCC";
-inline constexpr std::string_view kItemProcedureOld = "ProcedureOld";
-inline constexpr std::string_view kItemProcHrg = kProcHrgItem;
-inline constexpr std::string_view kItemUnbundledHrg = "UnbundledHRG";
-inline constexpr std::string_view kItemRehabilitationDays = "REHABILITATIONDAYS";
-inline constexpr std::string_view kItemSpcDays = "SPCDAYS";
+// Codes, trigger kinds and settings shared by the outpatient and admitted care
+// modes and their components.
 inline constexpr std::string_view kKindOpcs = kProcedureKind;
 inline constexpr std::string_view kKindDefault = "Default";
 inline constexpr std::string_view kListProcedureHierarchy = kProcedureHierarchyList;

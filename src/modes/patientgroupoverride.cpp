@@ -4,6 +4,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/modetexts.h"
+#include "records/itemnames.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
@@ -27,7 +28,7 @@ bool PatientGroupOverride::Apply(Episode& episode) const {
   if (!episode.errors.empty()) return false;
   const std::string* hrg = episode.findItem(kItemHrg);
   if (!hrg || hrg->empty()) return false;
-  const TriggerGroupList* groups = FindTextPtr(*patientGroups_, episode.item(kItemPatientGroup));
+  const TriggerGroupList* groups = FindTextPtr(*patientGroups_, episode.item(kItemAePatGroup));
   if (!groups) return false;
   TriggerMatch match;
   if (!FindTrigger(*qualifiers_, episode, *groups, match, false)) return false;

@@ -10,9 +10,8 @@ namespace hrg {
 
 class ReferenceData;
 
-// The emergency medicine trigger setting, and the patient group item.
+// The emergency medicine trigger setting.
 inline constexpr std::string_view kSettingEm = "EM";
-inline constexpr std::string_view kItemPatientGroup = "AEPatGroup";
 
 // Lets the emergency medicine patient group ("AEPatGroup") replace an HRG that
 // the combination search found. Holds pointers to the owner's qualifier lists

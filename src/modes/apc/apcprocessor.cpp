@@ -8,6 +8,7 @@
 
 #include "modes/apc/apctexts.h"
 #include "modes/apc/classification.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 
@@ -28,43 +29,53 @@ struct EpisodeRule {
 constexpr EpisodeRule kEpisodeRules[] = {
     {kItemAge, "Age", false, kZero, {}},
     {kItemSex, "SEX", false, {}, {}},
-    {kAdmisorc, "ADMISORC", false, {}, {}},
-    {kAdmimeth, "ADMIMETH", false, {}, {}},
-    {kDisdest, "DISDEST", false, {}, {}},
-    {kItemDisMeth, "DISMETH", false, {}, {}},
-    {kItemMainSpecialty, "MAINSPEF", false, {}, {}},
+    {kItemAdmisorc, "ADMISORC", false, {}, {}},
+    {kItemAdmimeth, "ADMIMETH", false, {}, {}},
+    {kItemDisdest, "DISDEST", false, {}, {}},
+    {kItemDismeth, "DISMETH", false, {}, {}},
+    {kItemMainspef, "MAINSPEF", false, {}, {}},
     {kItemTretspef, "TRETSPEF", false, {}, {}},
-    {kNeocare, "NEOCARE", true, {}, {}},
+    {kItemNeocare, "NEOCARE", true, {}, {}},
     {kItemDiagnosis, kValidationDiagnoses, true, {}, {}},
     {kItemProcedure, kValidationProcedures, true, {}, {}},
-    {kItemEpiDur, "EpiDur", false, kZero, kEpiDurFlag},
-    {kClasspat, "CLASSPAT", false, {}, {}},
+    {kItemEpiDur, "EpiDur", false, kZero, kItemEpiDurV},
+    {kItemClasspat, "CLASSPAT", false, {}, {}},
     // The day counts must each be a valid duration.
-    {kCriticalCareDays, "EpiDur", true, kZero, {}},
-    {kItemRehabilitationDays, "EpiDur", true, kZero, {}},
-    {kItemSpcDays, "EpiDur", true, kZero, {}},
-    {kId, "EPIORDER", true, {}, {}},
+    {kItemCriticalcaredays, "EpiDur", true, kZero, {}},
+    {kItemRehabilitationdays, "EpiDur", true, kZero, {}},
+    {kItemSpcdays, "EpiDur", true, kZero, {}},
+    {kItemId, "EPIORDER", true, {}, {}},
     {kItemProcodet, {}, false, {}, {}},
 };
 
 // Items whose value must not change from episode to episode.
-constexpr std::string_view kConsistentFields[] = {kItemSex, kClasspat, kAdmimeth, kAdmisorc};
+constexpr std::string_view kConsistentFields[] = {kItemSex, kItemClasspat, kItemAdmimeth,
+                                                  kItemAdmisorc};
 
-constexpr std::string_view kInputEpisodeFields[] = {
-    kItemProcodet,  kItemAge,           kItemSex,          kClasspat,
-    kAdmisorc,      kAdmimeth,          kDisdest,          kItemDisMeth,
-    kItemEpiDur,    kItemMainSpecialty, kNeocare,          kItemTretspef,
-    kItemDiagnosis, kItemProcedure,     kCriticalCareDays, kItemRehabilitationDays,
-    kItemSpcDays};
-constexpr std::string_view kOutputSpellFields[] = {kItemHrg,    kItemGroupingMethodFlag,
-                                                   kItemDgvp,   kPDiag,
-                                                   kSDiag,      kEpiCount,
-                                                   kItemEpiDur, kCriticalCareDays,
-                                                   kPbc,        kItemUnbundledHrg,
-                                                   kSpellSsc,   kBp};
+constexpr std::string_view kInputEpisodeFields[] = {kItemProcodet,
+                                                    kItemAge,
+                                                    kItemSex,
+                                                    kItemClasspat,
+                                                    kItemAdmisorc,
+                                                    kItemAdmimeth,
+                                                    kItemDisdest,
+                                                    kItemDismeth,
+                                                    kItemEpiDur,
+                                                    kItemMainspef,
+                                                    kItemNeocare,
+                                                    kItemTretspef,
+                                                    kItemDiagnosis,
+                                                    kItemProcedure,
+                                                    kItemCriticalcaredays,
+                                                    kItemRehabilitationdays,
+                                                    kItemSpcdays};
+constexpr std::string_view kOutputSpellFields[] = {
+    kItemHrg,   kItemGroupingMethodFlag, kItemDgvp,     kItemPDiag,
+    kItemSDiag, kItemEpiCount,           kItemEpiDur,   kItemCriticalcaredays,
+    kItemPbc,   kItemUnbundledHrg,       kItemSpellSsc, kItemBp};
 constexpr std::string_view kOutputEpisodeFields[] = {
-    kItemHrg,    kItemGroupingMethodFlag, kItemDgvp,         kPbc,
-    kItemEpiDur, kSpellReportFlag,        kItemUnbundledHrg, kSsc};
+    kItemHrg,    kItemGroupingMethodFlag, kItemDgvp,         kItemPbc,
+    kItemEpiDur, kItemSpellReportFlag,    kItemUnbundledHrg, kItemSsc};
 
 // Coding errors that the spell-level derivations raise again for codes the
 // episodes already reported; they are kept on the episodes only.
@@ -79,11 +90,11 @@ struct Candidate {
 };
 
 // The candidate HRGs in order of precedence.
-constexpr Candidate kCandidates[] = {{kTraumaHrg, kFlagTrauma},
-                                     {kBurnHrg, kFlagBurns},
+constexpr Candidate kCandidates[] = {{kItemTraumaHrg, kFlagTrauma},
+                                     {kItemBurnHrg, kFlagBurns},
                                      {kItemProcHrg, kFlagProcedure},
-                                     {kExceptHrg, kFlagException},
-                                     {kDiagHrg, kFlagDiagnosis}};
+                                     {kItemExceptHrg, kFlagException},
+                                     {kItemDiagHrg, kFlagDiagnosis}};
 
 void MarkUngrouped(DataRecord& record) {
   record.item(kItemHrg) = kUngroupedHrg;
@@ -215,7 +226,7 @@ void APCProcessor::BuildValidators(const ReferenceData& data) {
                                rule.flagItem);
   }
   spellValidator_ = std::make_unique<SpellValidator>(&data.validationLists);
-  spellValidator_->addRule(kId, {}, 0);
+  spellValidator_->addRule(kItemId, {}, 0);
   spellValidator_->consistentFields.assign(std::begin(kConsistentFields),
                                            std::end(kConsistentFields));
 }
@@ -261,9 +272,9 @@ bool APCProcessor::Process(Spell& spell) const {
 bool APCProcessor::PrepareEpisode(Episode& episode) const {
   if (!episodeValidator_) return false;
   bool ok = true;
-  const std::string* id = episode.findItem(kId);
+  const std::string* id = episode.findItem(kItemId);
   if (!id || id->empty()) {
-    episode.addError(ErrorEntry::Plain(kId, {}, kMsgBlank, kSectionEpisode));
+    episode.addError(ErrorEntry::Plain(kItemId, {}, kMsgBlank, kSectionEpisode));
     ok = false;
   }
   StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
@@ -295,27 +306,27 @@ void APCProcessor::GroupEpisode(Episode& episode, const Episode* next) const {
   const bool prepared = PrepareEpisode(episode);
   codePrefetcher_.PrefetchCombinationRules(episode);
   codePrefetcher_.PrefetchEntries(episode);
-  episode.item(kSpellReportFlag) = kZero;
+  episode.item(kItemSpellReportFlag) = kZero;
   episode.insertArrayItem(kItemProcedureOld, episode.arrayItem(kItemProcedure));
 
   std::string& epiDur = episode.item(kItemEpiDur);
-  episode.item(kEpiDurValue) = epiDur;
-  const std::string& criticalCareDays = episode.item(kCriticalCareDays);
-  const std::string& rehabilitationDays = episode.item(kItemRehabilitationDays);
-  const std::string& palliativeCareDays = episode.item(kItemSpcDays);
+  episode.item(kItemEpiDurValue) = epiDur;
+  const std::string& criticalCareDays = episode.item(kItemCriticalcaredays);
+  const std::string& rehabilitationDays = episode.item(kItemRehabilitationdays);
+  const std::string& palliativeCareDays = episode.item(kItemSpcdays);
   const int64_t reducedDuration = std::max<int64_t>(
       0, ReadLenientInteger(epiDur) - ReadLenientInteger(criticalCareDays) -
              ReadLenientInteger(rehabilitationDays) - ReadLenientInteger(palliativeCareDays));
   epiDur = ToDecimal(reducedDuration);
-  StringList& durations = episode.arrayItem(kEpiDurArray);
+  StringList& durations = episode.arrayItem(kItemEpiDurArray);
   durations.reserve(durations.size() + 4);
   durations.push_back(epiDur);
   durations.push_back(criticalCareDays);
   durations.push_back(rehabilitationDays);
   durations.push_back(palliativeCareDays.empty() ? std::string(kZero) : palliativeCareDays);
-  std::string& reporting = episode.item(kReportingEpiDur);
+  std::string& reporting = episode.item(kItemReportingEpiDur);
   reporting = epiDur;
-  const std::string* classpat = episode.findItem(kClasspat);
+  const std::string* classpat = episode.findItem(kItemClasspat);
   if (reducedDuration == 0 && classpat && *classpat == kOne) reporting = kOne;
 
   // The order matters: combinations and unbundling thin "Procedure" before
@@ -363,23 +374,23 @@ void APCProcessor::CompleteSingleEpisodeSpell(Spell& spell) const {
   Episode& episode = spell.episodes.front();
   const bool spellOk = ValidateSpell(spell);
   spell.outputRecord = &episode;
-  episode.item(kSpellReportFlag) = kOne;
-  episode.insertItem(kEpiCount, kOne);
-  std::string& criticalCareDays = episode.item(kCriticalCareDays);
+  episode.item(kItemSpellReportFlag) = kOne;
+  episode.insertItem(kItemEpiCount, kOne);
+  std::string& criticalCareDays = episode.item(kItemCriticalcaredays);
   if (criticalCareDays.empty()) criticalCareDays = kZero;
   if (const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
       diagnoses && !diagnoses->empty()) {
-    episode.insertItem(kPDiag, diagnoses->front());
-    if (diagnoses->size() >= 2) episode.insertItem(kSDiag, (*diagnoses)[1]);
+    episode.insertItem(kItemPDiag, diagnoses->front());
+    if (diagnoses->size() >= 2) episode.insertItem(kItemSDiag, (*diagnoses)[1]);
   }
   if (episode.item(kItemHrg) != kUngroupedHrg) {
-    const StringList& ssc = episode.arrayItem(kSsc);
-    episode.arrayItem(kSpellSsc) = ssc;
+    const StringList& ssc = episode.arrayItem(kItemSsc);
+    episode.arrayItem(kItemSpellSsc) = ssc;
   }
-  episode.item(kPssClasspat) = episode.item(kClasspat);
-  episode.item(kPssAge) = episode.item(kItemAge);
-  episode.item(kSpellReportingEpiDur) = episode.item(kReportingEpiDur);
-  episode.item(kSpellEpiDurValue) = episode.item(kEpiDurValue);
+  episode.item(kItemPssclasspat) = episode.item(kItemClasspat);
+  episode.item(kItemPssAge) = episode.item(kItemAge);
+  episode.item(kItemSpellReportingEpiDur) = episode.item(kItemReportingEpiDur);
+  episode.item(kItemSpellEpiDurValue) = episode.item(kItemEpiDurValue);
   if (!spellOk) MarkUngrouped(episode);
   DeriveProfileTypes(episode);
   episode.success = episode.item(kItemHrg) != kUngroupedHrg;
@@ -390,7 +401,7 @@ void APCProcessor::CompleteSingleEpisodeSpell(Spell& spell) const {
 }
 
 void APCProcessor::GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) const {
-  spell.insertItem(kEpiCount, ToDecimal(static_cast<int64_t>(spell.episodes.size())));
+  spell.insertItem(kItemEpiCount, ToDecimal(static_cast<int64_t>(spell.episodes.size())));
   const bool spellOk = ValidateSpell(spell);
   bool keepGoing = spellOk;
 
@@ -399,7 +410,7 @@ void APCProcessor::GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) cons
   combinationLogic_.ApplyCombinations(spell);
   spellAggregator_.Apply(spell);
   BuildDiagnosisCC(spell);
-  if (!spell.episodes.empty() && spell.episodes.front().findItem(kTraumaHrg)) {
+  if (!spell.episodes.empty() && spell.episodes.front().findItem(kItemTraumaHrg)) {
     traumaDeriver_.Apply(spell);
   }
   burnsDeriver_.Apply(spell);
@@ -413,8 +424,8 @@ void APCProcessor::GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) cons
   DeriveProfileTypes(spell);
   if (!keepGoing || !allEpisodesOk) MarkUngrouped(spell);
   if (spell.item(kItemHrg) != kUngroupedHrg) {
-    const StringList& ssc = spell.arrayItem(kSsc);
-    spell.arrayItem(kSpellSsc) = ssc;
+    const StringList& ssc = spell.arrayItem(kItemSsc);
+    spell.arrayItem(kItemSpellSsc) = ssc;
   }
   // "Procedure" and "ProcedureOld" stay as the steps left them rather than
   // exchanging contents: "Procedure" shows what the grouping used,

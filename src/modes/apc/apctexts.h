@@ -4,45 +4,11 @@
 
 #include "modes/outpatienttexts.h"
 
-// Item names, codes and table names that only the admitted patient care mode
-// and its components read and write; those it shares with the other modes come
-// from modes/outpatienttexts.h and the headers that it includes.
+// Codes and table names that only the admitted patient care mode and its
+// components use; those it shares with the other modes come from
+// modes/outpatienttexts.h and the headers that it includes, the item names
+// from records/itemnames.h.
 namespace hrg::apc {
-
-// Input items of an episode.
-inline constexpr std::string_view kId = "Id";
-inline constexpr std::string_view kClasspat = "CLASSPAT";
-inline constexpr std::string_view kAdmisorc = "ADMISORC";
-inline constexpr std::string_view kAdmimeth = "ADMIMETH";
-inline constexpr std::string_view kDisdest = "DISDEST";
-inline constexpr std::string_view kNeocare = "NEOCARE";
-inline constexpr std::string_view kCriticalCareDays = "CRITICALCAREDAYS";
-
-// Derived items.
-inline constexpr std::string_view kPbc = "PBC";
-inline constexpr std::string_view kSpellReportFlag = "SpellReportFlag";
-inline constexpr std::string_view kSsc = "SSC";
-inline constexpr std::string_view kSpellSsc = "SpellSSC";
-inline constexpr std::string_view kBp = "BP";
-inline constexpr std::string_view kPDiag = "PDiag";
-inline constexpr std::string_view kSDiag = "SDiag";
-inline constexpr std::string_view kEpiCount = "EpiCount";
-inline constexpr std::string_view kEpiDurValue = "EpiDurValue";
-inline constexpr std::string_view kEpiDurFlag = "EpiDurV";
-inline constexpr std::string_view kEpiDurArray = "EpiDurArray";
-inline constexpr std::string_view kReportingEpiDur = "ReportingEpiDur";
-inline constexpr std::string_view kPssClasspat = "PSSCLASSPAT";
-inline constexpr std::string_view kPssAge = "PSSAge";
-inline constexpr std::string_view kSpellEpiDurValue = "SpellEpiDurValue";
-inline constexpr std::string_view kSpellReportingEpiDur = "SpellReportingEpiDur";
-inline constexpr std::string_view kTraumaHrg = "TraumaHRG";
-inline constexpr std::string_view kBurnHrg = "BurnHRG";
-inline constexpr std::string_view kExceptHrg = "ExceptHRG";
-inline constexpr std::string_view kDiagHrg = kDiagHrgItem;
-inline constexpr std::string_view kDomTraumaProcedure = "DomTraumaProcedure";
-inline constexpr std::string_view kAgeType = "AgeType";
-inline constexpr std::string_view kAdmiType = "AdmiType";
-inline constexpr std::string_view kAdmiTypeNE = "AdmiTypeNE";
 
 // Error fields that are not item names.
 inline constexpr std::string_view kEpisodeField = "EPISODE";

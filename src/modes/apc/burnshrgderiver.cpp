@@ -2,6 +2,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
@@ -34,14 +35,14 @@ bool BurnsHrgDeriver::Apply(DataRecord& record) const {
       record.addError(
           ErrorEntry::Plain(kItemDiagnosis, {}, kMsgUz15BurnsUnspecified, kSectionEpisode));
     }
-    record.item(apc::kBurnHrg) = entry.hrg;
+    record.item(kItemBurnHrg) = entry.hrg;
     return true;
   }
-  record.item(apc::kBurnHrg) = entry.hrg;
+  record.item(kItemBurnHrg) = entry.hrg;
   const TriggerGroupList* refinement = FindTextPtr(*refinementTriggers_, entry.hrgError);
   TriggerMatch refined;
   if (refinement && FindTrigger(*qualifiers_, record, *refinement, refined, false)) {
-    record.item(apc::kBurnHrg) = refined.entry->hrg;
+    record.item(kItemBurnHrg) = refined.entry->hrg;
   }
   return true;
 }

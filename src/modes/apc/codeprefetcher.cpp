@@ -6,6 +6,7 @@
 #include "engine/enginetexts.h"
 #include "modes/apc/apctexts.h"
 #include "base/prefetch.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 namespace {
@@ -69,8 +70,8 @@ void CodePrefetcher::Reset() {
 }
 
 void CodePrefetcher::Prefetch(const Episode& episode) const {
-  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
-  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
+  const StringList* procedures = episode.findArrayItem(kItemProcedure);
   // Validation comes first: its lines are asked for before the others.
   PrefetchCodes(diagnoses, SIZE_MAX, diagnosisValidationTables_);
   PrefetchCodes(procedures, SIZE_MAX, procedureValidationTables_);
@@ -80,7 +81,7 @@ void CodePrefetcher::Prefetch(const Episode& episode) const {
 }
 
 void CodePrefetcher::PrefetchCombinationRules(const Episode& episode) const {
-  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  const StringList* procedures = episode.findArrayItem(kItemProcedure);
   if (combinations_ == nullptr || procedures == nullptr) return;
   for (const std::string& code : *procedures) {
     const CombinationEntryList* entries = FindTextPtr(*combinations_, code);
@@ -90,7 +91,7 @@ void CodePrefetcher::PrefetchCombinationRules(const Episode& episode) const {
 }
 
 void CodePrefetcher::PrefetchTriggerArrays(const Episode& episode) const {
-  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+  const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
   if (diagnoses == nullptr || diagnoses->empty()) return;
   for (const TriggerValueMap* values : primaryDiagnosisValues_) {
     ::hrg::PrefetchTriggerArrays(*values, diagnoses->front());
@@ -100,7 +101,7 @@ void CodePrefetcher::PrefetchTriggerArrays(const Episode& episode) const {
 void CodePrefetcher::PrefetchSpellRanks(const Spell& spell) const {
   if (diagnosisHierarchy_ == nullptr) return;
   for (const Episode& episode : spell.episodes) {
-    const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+    const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
     if (diagnoses == nullptr || diagnoses->empty()) continue;
     if (const int32_t* rank = FindCode(*diagnosisHierarchy_, diagnoses->front())) {
       PrefetchLine(rank);
@@ -114,13 +115,13 @@ void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
   auto prefetchValue = [](const TriggerValueMap& values, std::string_view code) {
     if (const TriggerGroupList* groups = FindTextPtr(values, code)) PrefetchLines(groups, 2);
   };
-  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+  const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
   if (diagnoses != nullptr && !diagnoses->empty()) {
     for (const TriggerValueMap* values : primaryDiagnosisValues_) {
       prefetchValue(*values, diagnoses->front());
     }
   }
-  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  const StringList* procedures = episode.findArrayItem(kItemProcedure);
   if (procedures == nullptr) return;
   for (const std::string& code : *procedures) {
     if (procedureHierarchy_ != nullptr) {

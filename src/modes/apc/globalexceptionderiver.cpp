@@ -2,6 +2,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
@@ -29,7 +30,7 @@ bool GlobalExceptionDeriver::Apply(DataRecord& record) const {
     record.addError(
         ErrorEntry::FreeText(apc::kEpisodeField, apc::kGlobalExceptionChapterU, kSectionEpisode));
   }
-  record.item(apc::kExceptHrg) = hrg;
+  record.item(kItemExceptHrg) = hrg;
   return true;
 }
 

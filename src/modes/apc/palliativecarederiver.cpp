@@ -5,6 +5,7 @@
 #include "engine/findtrigger.h"
 #include "modes/apc/apctexts.h"
 #include "modes/apc/unbundledhrgderiver.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
@@ -28,7 +29,7 @@ bool PalliativeCareDeriver::Apply(DataRecord& record) const {
   if (!qualifiers_ || !codeDeleteLogic_ || !specialtyTriggers_ || !palliativeTriggers_) {
     return false;
   }
-  const std::string days = UnbundledDayCount(record, kItemSpcDays);
+  const std::string days = UnbundledDayCount(record, kItemSpcdays);
   auto append = [&record, &days](const TriggerMatch& match) {
     if (match.entry->hrg == kHrgNoPalliativeCare) return;
     AppendCountedHrg(record, match.entry->hrg, days);

@@ -5,6 +5,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -36,11 +37,11 @@ bool TraumaHrgDeriver::Apply(DataRecord& record) const {
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);
   if (diagnoses.empty()) return false;
   const TriggerGroupList* groups = FindTextPtr(*diagnosisTriggers_, diagnoses.front());
-  record.item(kGateTriggerPos) = apc::kZero;
-  record.item(kGateTriggerField) = kItemDiagnosis;
+  record.item(kItemGateTriggerPos) = apc::kZero;
+  record.item(kItemGateTriggerField) = kItemDiagnosis;
   TriggerMatch match;
   if (!groups || !FindTrigger(*qualifiers_, record, *groups, match, false)) return true;
-  record.item(apc::kTraumaHrg) = match.entry->hrg;
+  record.item(kItemTraumaHrg) = match.entry->hrg;
 
   const StringList& procedures = record.arrayItem(kItemProcedure);
   int32_t bestRank = -1;
@@ -52,15 +53,15 @@ bool TraumaHrgDeriver::Apply(DataRecord& record) const {
     bestRank = *rank;
     bestPosition = i;
     found = true;
-    record.item(apc::kDomTraumaProcedure) = procedures[i];
+    record.item(kItemDomTraumaProcedure) = procedures[i];
   }
   if (!found) return true;
-  record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(bestPosition));
-  record.item(kGateTriggerField) = kItemProcedure;
-  const std::string dominant = record.item(apc::kDomTraumaProcedure);
+  record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(bestPosition));
+  record.item(kItemGateTriggerField) = kItemProcedure;
+  const std::string dominant = record.item(kItemDomTraumaProcedure);
   const TriggerGroupList* procedureGroups = FindTextPtr(*procedureTriggers_, dominant);
   if (procedureGroups && FindTrigger(*qualifiers_, record, *procedureGroups, match, false)) {
-    record.item(apc::kTraumaHrg) = match.entry->hrg;
+    record.item(kItemTraumaHrg) = match.entry->hrg;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/findtrigger.h"
 #include "engine/procedurecodingerror.h"
 #include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -104,7 +105,7 @@ void UnbundledHrgDeriver::TakeProcedureMatch(DataRecord& record, StringList& pro
                                              const TriggerMatch& match) const {
   const std::string& hrg = match.entry->hrg;
   if (hrg != kUngroupedHrg && category.name == kSettingRehabilitation) {
-    AppendCountedHrg(record, hrg, UnbundledDayCount(record, kItemRehabilitationDays));
+    AppendCountedHrg(record, hrg, UnbundledDayCount(record, kItemRehabilitationdays));
   } else {
     record.arrayItem(kItemUnbundledHrg).push_back(hrg);
   }
@@ -120,10 +121,10 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
   bool specialtyPending = true;
   // Codes are blanked in place, never removed, so the list keeps its length.
   StringList& procedures = record.arrayItem(kItemProcedure);
-  record.item(kGateTriggerField) = kItemProcedure;
+  record.item(kItemGateTriggerField) = kItemProcedure;
   for (size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
-    record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
+    record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
 
     const std::string code = procedures[position];
     const bool codeInCategory = InSomeCategory(code);

@@ -9,27 +9,12 @@
 #include "modes/modetexts.h"
 #include "records/calendar.h"
 #include "records/datarecord.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
 namespace {
-
-constexpr std::string_view kItemBasicCardio = "BCSD";
-constexpr std::string_view kItemAdvancedCardio = "ACSD";
-constexpr std::string_view kItemBasicRespiratory = "BRSD";
-constexpr std::string_view kItemAdvancedRespiratory = "ARSD";
-constexpr std::string_view kItemRenal = "RSD";
-constexpr std::string_view kItemNeuro = "NSD";
-constexpr std::string_view kItemDerm = "DSD";
-constexpr std::string_view kItemLiver = "LSD";
-constexpr std::string_view kItemLevel2 = "CCL2D";
-constexpr std::string_view kItemLevel3 = "CCL3D";
-constexpr std::string_view kItemStartDate = "CC_Start_Date";
-constexpr std::string_view kItemDischargeDate = "CC_Discharge_Date";
-constexpr std::string_view kItemDayArray = "ACCDays";
-constexpr std::string_view kItemCalculatedDays = "Calc_CC_Days";
-constexpr std::string_view kItemFlag = "Flag";
 
 constexpr std::string_view kListUnitFunction = "ACC_CCUF";
 constexpr std::string_view kListDays = "ACCDays";
@@ -41,16 +26,9 @@ constexpr std::string_view kNotInitialised =
 
 // The rules of the trigger table address "ACCDays" by position: this order is
 // part of the reference data's contract.
-constexpr std::array<std::string_view, 10> kDayArrayLayout = {kItemBasicCardio,
-                                                              kItemAdvancedCardio,
-                                                              kItemBasicRespiratory,
-                                                              kItemAdvancedRespiratory,
-                                                              kItemRenal,
-                                                              kItemNeuro,
-                                                              kItemDerm,
-                                                              kItemLiver,
-                                                              kItemLevel2,
-                                                              kItemLevel3};
+constexpr std::array<std::string_view, 10> kDayArrayLayout = {
+    kItemBcsd, kItemAcsd, kItemBrsd, kItemArsd,  kItemRsd,
+    kItemNsd,  kItemDsd,  kItemLsd,  kItemCcl2d, kItemCcl3d};
 
 struct DayCountRule {
   std::string_view name;
@@ -60,16 +38,16 @@ struct DayCountRule {
 // Validated against "ACCDays", optional; the four counts that the day check
 // sums are repaired to "0" when invalid.
 constexpr std::array<DayCountRule, 10> kDayCountRules = {{
-    {kItemBasicCardio, {}},
-    {kItemAdvancedCardio, {}},
-    {kItemBasicRespiratory, kZeroDays},
-    {kItemAdvancedRespiratory, kZeroDays},
-    {kItemRenal, {}},
-    {kItemNeuro, {}},
-    {kItemDerm, {}},
-    {kItemLiver, {}},
-    {kItemLevel2, kZeroDays},
-    {kItemLevel3, kZeroDays},
+    {kItemBcsd, {}},
+    {kItemAcsd, {}},
+    {kItemBrsd, kZeroDays},
+    {kItemArsd, kZeroDays},
+    {kItemRsd, {}},
+    {kItemNsd, {}},
+    {kItemDsd, {}},
+    {kItemLsd, {}},
+    {kItemCcl2d, kZeroDays},
+    {kItemCcl3d, kZeroDays},
 }};
 
 // Days from `start` to `end`, negative when the end comes first. A text that
@@ -84,7 +62,7 @@ int64_t DayDifference(std::string_view start, std::string_view end) {
 }
 
 void AppendDayArray(Episode& episode) {
-  StringList& days = episode.arrayItem(kItemDayArray);
+  StringList& days = episode.arrayItem(kItemAccDays);
   days.reserve(days.size() + kDayArrayLayout.size());
   for (std::string_view name : kDayArrayLayout) days.emplace_back(episode.itemOrEmpty(name));
 }
@@ -96,8 +74,8 @@ int64_t ReadDays(Episode& episode, std::string_view name) {
 // The period's days counting both ends ("Calc_CC_Days", -1 when the dates do
 // not give one) and "Flag" "F" when the dates or the support days disagree.
 void CountDays(Episode& episode) {
-  const std::string* start = episode.findItem(kItemStartDate);
-  const std::string* discharge = episode.findItem(kItemDischargeDate);
+  const std::string* start = episode.findItem(kItemCcStartDate);
+  const std::string* discharge = episode.findItem(kItemCcDischargeDate);
   int64_t days = -1;
   if (start && discharge && !start->empty() && !discharge->empty()) {
     const int64_t difference = DayDifference(*start, *discharge);
@@ -105,14 +83,13 @@ void CountDays(Episode& episode) {
   }
   bool inconsistent = days < 0;
 
-  const int64_t levelDays = ReadDays(episode, kItemLevel2) + ReadDays(episode, kItemLevel3);
-  const int64_t respiratoryDays =
-      ReadDays(episode, kItemBasicRespiratory) + ReadDays(episode, kItemAdvancedRespiratory);
+  const int64_t levelDays = ReadDays(episode, kItemCcl2d) + ReadDays(episode, kItemCcl3d);
+  const int64_t respiratoryDays = ReadDays(episode, kItemBrsd) + ReadDays(episode, kItemArsd);
   if (levelDays > days || respiratoryDays > days || respiratoryDays > levelDays) {
     inconsistent = true;
   }
   if (inconsistent) episode.item(kItemFlag) = std::string(kFlagSet);
-  episode.item(kItemCalculatedDays) = ToDecimal(days);
+  episode.item(kItemCalcCcDays) = ToDecimal(days);
 }
 
 }  // namespace
@@ -126,7 +103,7 @@ bool ACCProcessor::Init(const ReferenceData& data) {
   // A missing validation list leaves its rule out of the validator; it does
   // not fail the preparation.
   validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemUnitFunction, kListUnitFunction, 0);
+  validator_->addRule(kItemAccCcuf, kListUnitFunction, 0);
   for (const DayCountRule& rule : kDayCountRules) {
     validator_->addRule(rule.name, kListDays, 1, rule.defaultValue);
   }
@@ -134,12 +111,12 @@ bool ACCProcessor::Init(const ReferenceData& data) {
   if (!BuildQualifierLists(qualifiers_, data)) return false;
   if (!unitFunctionLookup_.Init(qualifiers_, data)) return false;
 
-  FieldList inputEpisode = ToFieldList({kItemUnitFunction});
+  FieldList inputEpisode = ToFieldList({kItemAccCcuf});
   for (std::string_view name : kDayArrayLayout) inputEpisode.emplace_back(name);
-  inputEpisode.emplace_back(kItemStartDate);
-  inputEpisode.emplace_back(kItemDischargeDate);
+  inputEpisode.emplace_back(kItemCcStartDate);
+  inputEpisode.emplace_back(kItemCcDischargeDate);
   SetFieldLists({.inputEpisode = std::move(inputEpisode),
-                 .outputEpisode = ToFieldList({kItemHrg, kItemCalculatedDays, kItemFlag})});
+                 .outputEpisode = ToFieldList({kItemHrg, kItemCalcCcDays, kItemFlag})});
   return true;
 }
 

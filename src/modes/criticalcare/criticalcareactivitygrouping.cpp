@@ -4,6 +4,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/criticalcare/criticalcaredays.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -70,8 +71,8 @@ const TriggerEntry* CriticalCareActivityGrouping::DeriveActivityHrg(Episode& epi
   if (!ready_) return nullptr;
   const std::string dominantCode = episode.item(kItemDomCc);
   const TriggerGroupList* groups = FindTextPtr(*activityTriggers_, dominantCode);
-  episode.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
-  episode.item(kGateTriggerField) = std::string(kItemCcac);
+  episode.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
+  episode.item(kItemGateTriggerField) = std::string(kItemCcac);
   TriggerMatch match;
   if (!groups || !FindTrigger(*qualifiers_, episode, *groups, match, kExcludeDgvp)) {
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "records/calendar.h"
 #include "records/errorcatalogue.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 namespace {
@@ -23,7 +24,7 @@ bool CheckDate(Episode& day, std::string_view name) {
 
 bool CheckDayDates(Episode& day) {
   const bool ccDateValid = CheckDate(day, kItemCcDate);
-  const bool disDateValid = CheckDate(day, kItemDisDate);
+  const bool disDateValid = CheckDate(day, kItemDisdate);
   return ccDateValid && disDateValid;
 }
 

@@ -2,17 +2,13 @@
 
 #include <string_view>
 
-#include "modes/caresettingitems.h"
+#include "modes/modetexts.h"
 #include "records/datarecord.h"
 
 namespace hrg {
 
-// Item names and codes shared by the paediatric and neonatal critical care
+// Codes shared by the paediatric and neonatal critical care
 // modes, whose episodes are critical care days.
-inline constexpr std::string_view kItemCcac = "CCAC";
-inline constexpr std::string_view kItemCcDate = "CCDate";
-inline constexpr std::string_view kItemDisDate = "DISDATE";
-inline constexpr std::string_view kItemDomCc = "DomCC";
 inline constexpr std::string_view kCodeNoActivity = "99";
 inline constexpr std::string_view kDischargeMethodDied = "4";
 

@@ -7,17 +7,12 @@
 #include "modes/criticalcare/criticalcaredays.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
 namespace {
-
-constexpr std::string_view kItemNccCcuf = "NCC_CCUF";
-constexpr std::string_view kItemAgeDays = "Age_days";
-constexpr std::string_view kItemGestLen = "GestLen";
-constexpr std::string_view kItemPerWt = "PerWt";
-constexpr std::string_view kItemPerWtBand = "PerWtBand";
 
 constexpr std::string_view kListDisMeth = "DISMETH";
 constexpr std::string_view kListAgeDays = "Age_days";
@@ -76,8 +71,8 @@ bool NeedsIntensiveCode(int64_t gestationWeeks, int64_t ageDays, std::string_vie
 }
 
 bool NeedsSpecialCareCode(Episode& day, const StringList& activities) {
-  if (day.item(kItemDisDate) == day.item(kItemCcDate) &&
-      day.itemOrEmpty(kItemDisMeth) == kDischargeMethodDied) {
+  if (day.item(kItemDisdate) == day.item(kItemCcDate) &&
+      day.itemOrEmpty(kItemDismeth) == kDischargeMethodDied) {
     return true;
   }
   return day.itemOrEmpty(kItemNccCcuf) == kUnitFunctionThirteen &&
@@ -117,7 +112,7 @@ bool NCCProcessor::Init(const ReferenceData& data) {
 
   // A rule whose validation list is missing is left out; it does not fail Init.
   validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemDisMeth, kListDisMeth, 0);
+  validator_->addRule(kItemDismeth, kListDisMeth, 0);
   validator_->addRule(kItemAgeDays, kListAgeDays, 0, kDefaultZero);
   validator_->addRule(kItemCcac, kListCcac, 1);
   validator_->addRule(kItemNccCcuf, kListNccCcuf, 0);
@@ -128,8 +123,8 @@ bool NCCProcessor::Init(const ReferenceData& data) {
   if (!activityGrouping_.Init(qualifiers_, data)) return false;
 
   SetFieldLists({.inputEpisode =
-                     ToFieldList({kItemProcodet, kItemCcDate, kItemDisDate, kItemNccCcuf,
-                                  kItemAgeDays, kItemDisMeth, kItemGestLen, kItemPerWt, kItemCcac}),
+                     ToFieldList({kItemProcodet, kItemCcDate, kItemDisdate, kItemNccCcuf,
+                                  kItemAgeDays, kItemDismeth, kItemGestLen, kItemPerWt, kItemCcac}),
                  .outputEpisode = ToFieldList({kItemHrg})});
   ready_ = true;
   return true;

@@ -5,13 +5,12 @@
 #include "modes/criticalcare/criticalcaredays.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
 namespace {
-
-constexpr std::string_view kItemPccCcuf = "PCC_CCUF";
 
 constexpr std::string_view kListPccCcuf = "PCC_CCUF";
 constexpr std::string_view kListCcac = "CCAC";
@@ -49,9 +48,9 @@ void LimitThirteen(Episode& day, int& daysKeepingThirteen) {
 }
 
 void AdjustDischargeMethod(Episode& day) {
-  std::string* method = day.findItem(kItemDisMeth);
+  std::string* method = day.findItem(kItemDismeth);
   if (!method || *method != kDischargeMethodDied) return;
-  if (day.item(kItemDisDate) != day.item(kItemCcDate)) {
+  if (day.item(kItemDisdate) != day.item(kItemCcDate)) {
     *method = std::string(kDischargeMethodNotApplicable);
   }
 }
@@ -71,7 +70,7 @@ bool PCCProcessor::Init(const ReferenceData& data) {
   validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
   validator_->addRule(kItemPccCcuf, kListPccCcuf, 0);
   validator_->addRule(kItemCcac, kListCcac, 1);
-  validator_->addRule(kItemDisMeth, kListDisMeth, 0);
+  validator_->addRule(kItemDismeth, kListDisMeth, 0);
   validator_->addRule(kItemDiagnosis, kListIcd, 1);
   validator_->addRule(kItemProcedure, kListOpcs, 1);
 
@@ -79,7 +78,7 @@ bool PCCProcessor::Init(const ReferenceData& data) {
   if (!activityGrouping_.Init(qualifiers_, data)) return false;
 
   SetFieldLists(
-      {.inputEpisode = ToFieldList({kItemProcodet, kItemCcDate, kItemDisDate, kItemDisMeth,
+      {.inputEpisode = ToFieldList({kItemProcodet, kItemCcDate, kItemDisdate, kItemDismeth,
                                     kItemPccCcuf, kItemCcac, kItemProcedure, kItemDiagnosis}),
        .outputEpisode = ToFieldList({kItemHrg})});
   ready_ = true;

@@ -4,6 +4,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/modetexts.h"
+#include "records/itemnames.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
@@ -26,7 +27,7 @@ bool UnitFunctionLookup::Init(const QualifierLists& qualifiers, const ReferenceD
 
 bool UnitFunctionLookup::Apply(Episode& episode) const {
   if (!IsBound()) return false;
-  const std::string& unitFunction = episode.item(kItemUnitFunction);
+  const std::string& unitFunction = episode.item(kItemAccCcuf);
   const TriggerGroupList* groups = FindTextPtr(*unitFunctions_, unitFunction);
   if (!groups) return true;
   TriggerMatch match;
@@ -34,7 +35,7 @@ bool UnitFunctionLookup::Apply(Episode& episode) const {
   episode.item(kItemHrg) = match.entry->hrg;
   if (match.entry->hrgError == kAccGroupingError) {
     episode.addError(
-        ErrorEntry::Plain(kItemUnitFunction, unitFunction, kMsgUz13AccError, kSectionEpisode));
+        ErrorEntry::Plain(kItemAccCcuf, unitFunction, kMsgUz13AccError, kSectionEpisode));
   }
   return true;
 }

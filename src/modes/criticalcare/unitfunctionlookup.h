@@ -10,9 +10,6 @@ namespace hrg {
 
 class ReferenceData;
 
-// The adult critical care unit function item.
-inline constexpr std::string_view kItemUnitFunction = "ACC_CCUF";
-
 // Derives the adult critical care HRG from the unit function ("ACC_CCUF")
 // with the trigger values of setting "ACC1", kind "ACC_CCUF". Holds pointers
 // to the owner's qualifier lists and to those values; both stay null until

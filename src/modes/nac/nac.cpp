@@ -5,13 +5,12 @@
 #include "modes/outpatienttexts.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
 namespace {
-
-constexpr std::string_view kItemAltHrg = "ALT_HRG";
 
 constexpr std::string_view kListAge = "Age";
 constexpr std::string_view kListSex = "SEX";
@@ -53,9 +52,9 @@ bool NACProcessor::Init(const ReferenceData& data) {
   validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
   validator_->addRule(kItemAge, kListAge, 0);
   validator_->addRule(kItemSex, kListSex, 0);
-  validator_->addRule(kItemMainSpecialty, kListMainSpecialty, 0);
+  validator_->addRule(kItemMainspef, kListMainSpecialty, 0);
   validator_->addRule(kItemTretspef, kListTreatmentFunction, 0);
-  validator_->addRule(kItemFirstAttendance, kListFirstAttendance, 0);
+  validator_->addRule(kItemFirstatt, kListFirstAttendance, 0);
   validator_->addRule(kItemProcedure, kListOpcs, 1);
 
   if (!codeDeleteLogic_.Init(data)) return false;
@@ -68,8 +67,8 @@ bool NACProcessor::Init(const ReferenceData& data) {
   mainSpecialtyTriggers_ = data.findTriggerKind(kSettingMainSpecialty, kKindMainSpecialty);
   if (!mainSpecialtyTriggers_) return false;
 
-  SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemSex, kItemMainSpecialty, kItemTretspef,
-                                              kItemFirstAttendance, kItemProcedure}),
+  SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemSex, kItemMainspef, kItemTretspef,
+                                              kItemFirstatt, kItemProcedure}),
                  .outputEpisode = ToFieldList({kItemHrg, kItemGroupingMethodFlag, kItemDgvp,
                                                kItemAltHrg, kItemUnbundledHrg})});
   ready_ = true;

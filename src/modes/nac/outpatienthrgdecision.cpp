@@ -5,6 +5,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/outpatienttexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 namespace {
@@ -123,8 +124,7 @@ void OutpatientHrgDecision::Apply(Episode& episode) const {
   if (DecideByX62Code(episode)) return;
   if (DecideByDefault(episode)) return;
   const bool withX622OrX623 = HasX622OrX623(episode.arrayItem(kItemProcedure));
-  SetHrg(episode, AttendanceTypeHrg(episode.item(kItemFirstAttendance), withX622OrX623),
-         kFlagOutpatient);
+  SetHrg(episode, AttendanceTypeHrg(episode.item(kItemFirstatt), withX622OrX623), kFlagOutpatient);
 }
 
 }  // namespace hrg

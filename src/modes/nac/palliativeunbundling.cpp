@@ -4,6 +4,7 @@
 
 #include "engine/findtrigger.h"
 #include "modes/outpatienttexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 namespace {
@@ -30,7 +31,7 @@ bool PalliativeUnbundling::Init(const QualifierLists& qualifiers, const Referenc
 
 void PalliativeUnbundling::Apply(Episode& episode) const {
   if (!ready()) return;
-  const std::string days = UnbundledDayCount(episode, kItemSpcDays);
+  const std::string days = UnbundledDayCount(episode, kItemSpcdays);
   const TriggerGroupList* groups = FindTextPtr(*palliativeTriggers_, episode.item(kItemTretspef));
   if (!groups) return;
   TriggerMatch match;

@@ -6,6 +6,7 @@
 #include "engine/procedurecodingerror.h"
 #include "modes/outpatienttexts.h"
 #include "records/errorcatalogue.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -61,7 +62,7 @@ bool ProcedureUnbundling::UnbundleCode(Episode& episode, StringList& procedures,
       ReportUnbundlingError(episode, entry, code, position);
       episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);
     } else if (category.name == kSettingRehabilitation) {
-      AppendCountedHrg(episode, entry.hrg, UnbundledDayCount(episode, kItemRehabilitationDays));
+      AppendCountedHrg(episode, entry.hrg, UnbundledDayCount(episode, kItemRehabilitationdays));
     } else {
       episode.arrayItem(kItemUnbundledHrg).push_back(entry.hrg);
     }
@@ -74,12 +75,12 @@ bool ProcedureUnbundling::UnbundleCode(Episode& episode, StringList& procedures,
 
 bool ProcedureUnbundling::Apply(Episode& episode) const {
   if (!ready_) return false;
-  episode.item(kGateTriggerField) = std::string(kItemProcedure);
+  episode.item(kItemGateTriggerField) = std::string(kItemProcedure);
   StringList& procedures = episode.arrayItem(kItemProcedure);
   bool result = true;
   for (size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
-    episode.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
+    episode.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
     if (!UnbundleCode(episode, procedures, position)) result = false;
   }
   return result;

@@ -11,7 +11,7 @@
 namespace hrg {
 namespace {
 
-using testing::AddModesFixtureA;
+using testing::BuildEmAccRenalFixture;
 using testing::BuildEpisode;
 using testing::DescribeErrors;
 using testing::ItemText;
@@ -20,7 +20,7 @@ using testing::JoinArray;
 class EMProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AddModesFixtureA(data_);
+    BuildEmAccRenalFixture(data_);
     ASSERT_TRUE(mode_.Init(data_));
   }
 

@@ -7,7 +7,7 @@
 
 namespace hrg::testing {
 
-void AddModesFixtureA(ReferenceData& data) {
+void BuildEmAccRenalFixture(ReferenceData& data) {
   RefDataBuilder builder(data);
   builder.qualifiers({{"Y001", 1}}, {{"Z001", 2}});
 
@@ -107,12 +107,12 @@ void ExpectInitFailsWithout(const std::function<std::unique_ptr<IModeProcessor>(
     std::string listsAfterFirstInit;
     {
       auto complete = std::make_unique<ReferenceData>();
-      AddModesFixtureA(*complete);
+      BuildEmAccRenalFixture(*complete);
       ASSERT_TRUE(mode->Init(*complete));
       listsAfterFirstInit = DescribeFieldLists(*mode);
     }  // the tables of the first Init are gone from here on
     ReferenceData broken;
-    AddModesFixtureA(broken);
+    BuildEmAccRenalFixture(broken);
     row.remove(broken);
     EXPECT_FALSE(mode->Init(broken));
     EXPECT_EQ(DescribeFieldLists(*mode), listsAfterFirstInit);

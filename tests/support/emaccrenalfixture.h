@@ -33,7 +33,7 @@ namespace hrg::testing {
 // Renal modalities: "HD" LD03A when "RenalBBV" element 1 (HCV) is "POS",
 // LD04A when element 2 (HBV) is, else LD01A; "PD" UZ01Z with error UZ14; "XX"
 // UZ02Z with another error; "ZZ" is valid but has no trigger.
-void AddModesFixtureA(ReferenceData& data);
+void BuildEmAccRenalFixture(ReferenceData& data);
 
 // One requirement of a mode's Init taken out of the fixture.
 struct MissingRequirement {

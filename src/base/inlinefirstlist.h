@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -87,8 +88,14 @@ class InlineFirstList {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  T& operator[](size_t index) { return index == 0 ? first_ : rest_[index - 1]; }
-  const T& operator[](size_t index) const { return index == 0 ? first_ : rest_[index - 1]; }
+  T& operator[](size_t index) {
+    assert(index < size_);
+    return index == 0 ? first_ : rest_[index - 1];
+  }
+  const T& operator[](size_t index) const {
+    assert(index < size_);
+    return index == 0 ? first_ : rest_[index - 1];
+  }
   const T& at(size_t index) const {
     if (index >= size_) throw std::out_of_range("InlineFirstList::at");
     return (*this)[index];

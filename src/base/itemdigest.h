@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,7 @@ constexpr bool SameShortName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (std::is_constant_evaluated()) return a == b;
   const size_t size = a.size();
+  assert(size >= 8 && size <= kMaxShortNameBytes);
   const size_t middle = size / 2 - 4;
   return ItemLoad64(a.data()) == ItemLoad64(b.data()) &&
          ItemLoad64(a.data() + middle) == ItemLoad64(b.data() + middle) &&

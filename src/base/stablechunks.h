@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -22,8 +23,14 @@ class StableChunks {
  public:
   size_t size() const { return size_; }
 
-  T& operator[](size_t index) { return *place(index); }
-  const T& operator[](size_t index) const { return *place(index); }
+  T& operator[](size_t index) {
+    assert(index < size_);
+    return *place(index);
+  }
+  const T& operator[](size_t index) const {
+    assert(index < size_);
+    return *place(index);
+  }
 
   template <typename... Args>
   T& emplace_back(Args&&... args) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -23,6 +24,7 @@ struct TextProbe {
   // `word` must be WordOf(text).
   TextProbe(std::string_view text, uint64_t word) noexcept
       : hash(HashTextWithWord(text, word)), word(word) {
+    assert(word == WordOf(text));
     const size_t lengthClass = text.size() <= kWordBytes ? text.size() : kWordBytes + 1;
     meta = static_cast<uint32_t>(hash >> 40) << 8 | static_cast<uint32_t>(lengthClass);
   }

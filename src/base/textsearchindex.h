@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -52,14 +53,20 @@ class TextSearchIndex {
     return slots_ != nullptr && table_->FindSlotIn(slots_, mask_, key, TextProbe(key, word), slot);
   }
   HRG_NOINLINE bool inIndex(std::string_view key, uint64_t word) const {
+    assert(current());
     size_t slot = 0;
     return slotOf(key, word, slot);
   }
   HRG_NOINLINE const Element* findInIndex(std::string_view key, uint64_t word) const {
+    assert(current());
     size_t slot = 0;
     if (!slotOf(key, word, slot)) return nullptr;
     return &table_->elementOf(slots_[slot].entry);
   }
+
+  // Whether the table still has the index this copy was taken of: it was
+  // neither added to past a growth, cleared nor moved from.
+  bool current() const { return table_ == nullptr || table_->indexMatches(slots_, mask_); }
 
   TextFilter filter_{};
   const TextSlot* slots_ = nullptr;  // null: the table had no index

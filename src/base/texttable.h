@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -229,9 +230,18 @@ class alignas(64) TextTableBase {
     return true;
   }
   size_t mask() const { return slots_.size() - 1; }
+  // Whether `slots` and `mask` are this table's index (for TextSearchIndex's
+  // checks).
+  bool indexMatches(const Slot* slots, size_t mask) const {
+    if (slots == nullptr) return slots_.empty();
+    return !slots_.empty() && slots_.data() == slots && this->mask() == mask;
+  }
 
   // The element of a slot's entry number.
-  const Element& elementOf(uint32_t entry) const { return *entries_[entry - 1]; }
+  const Element& elementOf(uint32_t entry) const {
+    assert(entry >= 1 && entry <= entries_.size() && entries_[entry - 1].has_value());
+    return *entries_[entry - 1];
+  }
   std::string_view keyAt(uint32_t entry) const { return KeyOf()(elementOf(entry)); }
 
   // The slot holding `key` (true), or the free slot where it belongs (false;
@@ -244,6 +254,8 @@ class alignas(64) TextTableBase {
   // SearchIndex's copy of its address), which must not be empty.
   bool FindSlotIn(const Slot* slots, size_t mask, std::string_view key, const TextProbe& probe,
                   size_t& slot) const {
+    // A power of two of slots, at most half full: the search ends at a free one.
+    assert(slots != nullptr && (mask & (mask + 1)) == 0 && 2 * size_ <= mask + 1);
     for (slot = probe.hash & mask;; slot = (slot + 1) & mask) {
       const Slot& candidate = slots[slot];
       if (candidate.entry == 0) return false;

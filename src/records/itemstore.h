@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -29,6 +30,7 @@ struct KnownItemPlaces {
   // up to 7 bytes is its digest; a longer one is compared with the known name
   // whose digest it shares.
   HRG_ALWAYS_INLINE static constexpr unsigned IndexOf(std::string_view name, uint64_t digest) {
+    assert(digest == ItemDigest(name));
     if constexpr (kCount == 0) {
       return kNotKnownItem;
     } else {
@@ -92,6 +94,7 @@ class ItemStore {
   Value* find(std::string_view name) { return find(name, DigestOf(name)); }
   // `digest` must be DigestOf(name).
   HRG_ALWAYS_INLINE const Value* find(std::string_view name, uint64_t digest) const {
+    assert(digest == DigestOf(name));
     if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
       const Entry* entry = known_[known];
       return entry ? &entry->value : nullptr;
@@ -105,6 +108,7 @@ class ItemStore {
   // The value of `name`, created empty when absent.
   Value& access(std::string_view name) { return access(name, DigestOf(name)); }
   HRG_ALWAYS_INLINE Value& access(std::string_view name, uint64_t digest) {
+    assert(digest == DigestOf(name));
     if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
       if (Entry* entry = known_[known]) return entry->value;
       return addKnown(known, name, digest);
@@ -119,6 +123,7 @@ class ItemStore {
   }
   template <typename Source>
   HRG_ALWAYS_INLINE bool insert(std::string_view name, uint64_t digest, const Source& value) {
+    assert(digest == DigestOf(name));
     if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
       if (known_[known]) return false;
       insertKnown(known, name, digest, value);
@@ -188,11 +193,13 @@ class ItemStore {
     }
     // assign for a name that holds nothing yet.
     void assignFresh(std::string_view name) {
+      assert(size_ == 0);
       if (name.size() > kInline) return assignLong(name);
       assignInline(name);
     }
     // assign for a name that holds nothing yet, of at most kInline bytes.
     void assignInline(std::string_view name) {
+      assert(size_ == 0 && name.size() <= kInline);
       const size_t size = name.size();
       const char* bytes = name.data();
       if (size >= 8) {
@@ -220,6 +227,7 @@ class ItemStore {
     // Whether the name equals `name`, of 8 to kInline bytes: such a name is
     // held in place.
     bool equalsInline(std::string_view name) const {
+      assert(name.size() >= 8 && name.size() <= kInline);
       static_assert(kInline <= kMaxShortNameBytes);
       return SameShortName({bytes_, size_}, name);
     }
@@ -333,6 +341,8 @@ class ItemStore {
   }
 
   void place(uint64_t digest, Entry* entry) {
+    // The table is at most half full, so the search below ends.
+    assert(table_ != nullptr && 2 * hashed_ <= mask_ + 1);
     size_t slot = slotOf(digest);
     while (table_[slot].entry) slot = (slot + 1) & mask_;
     table_[slot] = Slot{digest, entry};
@@ -340,6 +350,7 @@ class ItemStore {
 
   // Rebuilds the table in `slots` slots of the room the block holds for it.
   HRG_NOINLINE void rebuildTable(size_t slots) {
+    assert(std::has_single_bit(slots) && 2 * hashed_ <= slots);
     mask_ = slots - 1;
     shift_ = static_cast<unsigned>(64 - std::countr_zero(slots));
     std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
@@ -404,6 +415,8 @@ class ItemStore {
     Entry* entry = ::new (static_cast<void*>(next_)) Entry;
     ++next_;
     ++blocks_->built;
+    // The newest block's entries are built from its start, in order.
+    assert(blocks_->entries() + blocks_->built == next_ && next_ <= end_);
     assignName(entry->name);
     order_[size_++] = Slot{digest, entry};
     return entry;

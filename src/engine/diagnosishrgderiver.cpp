@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/findtrigger.h"
 #include "engine/enginetexts.h"
+#include "engine/findtrigger.h"
 #include "records/itemnames.h"
 
 namespace hrg {

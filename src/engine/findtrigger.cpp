@@ -1,8 +1,8 @@
 #include "engine/findtrigger.h"
 
+#include "base/prefetch.h"
 #include "engine/triggerprefilter.h"
 #include "refdata/evaluationobserver.h"
-#include "base/prefetch.h"
 #include "refdata/ruleevaluation.h"
 
 namespace hrg {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/findtrigger.h"
 #include "engine/enginetexts.h"
+#include "engine/findtrigger.h"
 #include "engine/procedurecodingerror.h"
 #include "records/itemnames.h"
 #include "records/text.h"

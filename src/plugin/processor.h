@@ -2,12 +2,12 @@
 
 #include <hrg/plugin.h>
 
-#include "modes/criticalcare/acc.h"
 #include "modes/apc/apcprocessor.h"
-#include "modes/em.h"
-#include "modes/nac/nac.h"
+#include "modes/criticalcare/acc.h"
 #include "modes/criticalcare/ncc.h"
 #include "modes/criticalcare/pcc.h"
+#include "modes/em.h"
+#include "modes/nac/nac.h"
 #include "modes/renal.h"
 #include "plugin/imodeprocessor.h"
 #include "refdata/referencedata.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "refdata/codelists.h"
 #include "base/inlinefirstlist.h"
+#include "refdata/codelists.h"
 #include "refdata/rules.h"
 
 namespace hrg {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "loadedplugin.h"
-#include "support/caresettingsfixture.h"
 #include "refdata/referencedata.h"
+#include "support/caresettingsfixture.h"
 #include "support/tablefixture.h"
 
 namespace hrg {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/emaccrenalfixture.h"
 #include "records/datarecord.h"
+#include "support/emaccrenalfixture.h"
 
 namespace hrg {
 namespace {

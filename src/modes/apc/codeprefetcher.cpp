@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/findtrigger.h"
-#include "engine/enginetexts.h"
-#include "modes/apc/apctexts.h"
 #include "base/prefetch.h"
+#include "engine/enginetexts.h"
+#include "engine/findtrigger.h"
+#include "modes/apc/apctexts.h"
 #include "records/itemnames.h"
 
 namespace hrg {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "modes/modeprocessorbase.h"
 #include "modes/criticalcare/unitfunctionlookup.h"
+#include "modes/modeprocessorbase.h"
 #include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/emaccrenalfixture.h"
 #include "records/datarecord.h"
+#include "support/emaccrenalfixture.h"
 
 namespace hrg {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/caresettingsfixture.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
 #include "refdata/referencedata.h"
+#include "support/caresettingsfixture.h"
 
 namespace hrg {
 namespace {

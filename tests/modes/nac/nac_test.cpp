@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "modes/nac/outpatienthrgdecision.h"
-#include "support/caresettingsfixture.h"
 #include "records/datarecord.h"
 #include "records/errorcatalogue.h"
 #include "refdata/referencedata.h"
+#include "support/caresettingsfixture.h"
 
 namespace hrg {
 namespace {

@@ -43,7 +43,8 @@ inline constexpr std::string_view kItemDiagHrg = "DiagHRG";
 inline constexpr std::string_view kItemProcHrg = "ProcHRG";
 inline constexpr std::string_view kItemHrgError = "HRG_ERROR";
 
-// Admitted patient care: an episode as sent.
+// Admitted patient care: an episode as sent (other modes read several of
+// these too).
 inline constexpr std::string_view kItemSex = "SEX";
 inline constexpr std::string_view kItemClasspat = "CLASSPAT";
 inline constexpr std::string_view kItemAdmisorc = "ADMISORC";
@@ -87,8 +88,8 @@ inline constexpr std::string_view kItemPssAge = "PSSAge";
 inline constexpr std::string_view kItemSpellEpiDurValue = "SpellEpiDurValue";
 inline constexpr std::string_view kItemSpellReportingEpiDur = "SpellReportingEpiDur";
 
-// Known to the field catalogue, so that a host may send them and have them
-// written back; no mode computes them.
+// Known to the field catalogue, so that a host may send them and ask for them
+// back as extra items; no mode computes them.
 inline constexpr std::string_view kItemTrimpoint = "Trimpoint";
 inline constexpr std::string_view kItemExcessBeddays = "ExcessBeddays";
 inline constexpr std::string_view kItemSpellTrimpoint = "SpellTrimpoint";

@@ -2,9 +2,12 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "host.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in"};
+  // Named, so that the help shows "hrg" wherever the executable lies.
+  CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in", "hrg"};
+  app.footer(hrg::cli::kRefdataSearchHelp);
   app.require_subcommand(1);
   int exitCode = 0;
   hrg::cli::AddVersionCommand(app, exitCode);

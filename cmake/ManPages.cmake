@@ -1,8 +1,9 @@
 # The man pages hrg(1) and hrg-COMMAND(1), generated at build time from the
 # built tool's own help (cmake/man-pages.sh, with help2man): nothing written by
 # hand that could drift from the tool. Built where the tool runs on the build
-# machine (not in a cross build) and help2man is there.
-if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+# machine (not in a cross build), help2man is there, and the build is not one
+# of the sanitizer builds, which install nothing.
+if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR HRG_SANITIZE)
   return()
 endif()
 find_program(HRG_HELP2MAN help2man)

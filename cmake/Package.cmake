@@ -30,6 +30,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends from the binaries' own needs (dpkg-shlibdeps); the build-only
 # packages (headers of Boost, RapidJSON, CLI11) leave nothing behind.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python package (cmake/Install.cmake) needs the interpreter it is
+# installed for; CPack adds the computed dependencies to this one.
+if(EXISTS ${CMAKE_SOURCE_DIR}/python/hrg)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS python3)
+endif()
 # A shlibs file, so packages built against libhrg depend on this one.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")

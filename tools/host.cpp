@@ -108,6 +108,14 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
   for (const std::string& file : outcome.missingFiles) {
     reasons.push_back("missing reference-data file " + prefix + file);
   }
+  if (!outcome.missingFiles.empty() && prefix == DefaultRefdataDirectory()) {
+    std::string places;
+    for (const RefdataCandidate& candidate : SampleRefdataCandidates()) {
+      places += (places.empty() ? "" : ", ") + candidate.directory;
+    }
+    reasons.push_back("no sample reference data was found beside hrg (looked in " + places +
+                      "): name the directory with --refdata");
+  }
   if (!outcome.loadError.empty()) {
     reasons.push_back("the reference data could not be linked: " + outcome.loadError +
                       " (run `hrg check " + directory + "` for the record)");

@@ -125,6 +125,14 @@ case_moved() {
   grep -qF "default reference data: $prefix/share/hrg/data/sample/" <<<"$("$prefix/bin/hrg" version)" ||
     fail "the moved hrg does not take the sample data beside it: $("$prefix/bin/hrg" version)"
   (cd / && expect_example apc.jsonl "$prefix/bin/hrg" group "$prefix/share/hrg/examples/apc.jsonl" -q)
+
+  # Copied alone, the tool finds no data and says where it looked.
+  mkdir "$scratch/lone"
+  cp "$prefix/bin/hrg" "$scratch/lone/"
+  local errors
+  errors=$("$scratch/lone/hrg" group -q </dev/null 2>&1) && fail "the lone hrg grouped without data"
+  grep -qF "looked in $scratch/share/hrg/data/sample/, $scratch/lone/data/sample/" <<<"$errors" ||
+    fail "the lone hrg does not say where it looked: $errors"
 }
 
 build_deb() {

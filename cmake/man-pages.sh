@@ -26,7 +26,6 @@ page() {  # page NAME PROGRAM DESCRIPTION SEE_ALSO
   gzip -9n -c "$work/$1.1" >"$out/$1.1.gz"
 }
 
-see_also=""
 for command in $commands; do
   # help2man names the page after the program it runs: one wrapper each.
   printf '#!/bin/sh\nexec "%s" %s "$@"\n' "$hrg" "$command" >"$work/hrg-$command"

@@ -1,7 +1,7 @@
 #include <hrg/plugin.h>
 
 #include <cstdio>
-#include <vector>
+#include <string>
 
 #include "commands.h"
 #include "host.h"

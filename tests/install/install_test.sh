@@ -7,7 +7,8 @@
 # HRG_MAN_PAGES, HRG_PYTHON_DIR, HRG_C_COMPILER, HRG_BUILD_TYPE.
 set -euo pipefail
 
-scratch=$(mktemp -d "$HRG_BUILD_DIR/install-test.XXXXXX")
+# Without links in its path, as the tool sees its own location.
+scratch=$(realpath "$(mktemp -d "$HRG_BUILD_DIR/install-test.XXXXXX")")
 trap 'rm -rf "$scratch"' EXIT
 major=${HRG_VERSION%%.*}
 

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build run test clean test-asan test-tsan fuzz
+.PHONY: all deps configure build run test clean test-asan test-tsan fuzz install package
 
 all: build
 
@@ -30,6 +30,16 @@ test: build
 
 run: build
 	@bash scripts/run-examples.sh $(BUILD)
+
+# Installs the build under PREFIX (bin/, lib/<multiarch>/, include/, share/);
+# DESTDIR, when set, is put before it as usual.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/hrg_<version>_amd64.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer: any
 # report aborts the test that made it, and so fails the run.

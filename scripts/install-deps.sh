@@ -2,7 +2,10 @@
 # Installs the Debian packages the build needs, or those named as arguments,
 # when any is missing.
 set -euo pipefail
-packages=(cmake g++ make rapidjson-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+# help2man writes the man pages; dpkg-dev, file and lintian make and check the
+# Debian package; pkg-config builds the test host against an installation.
+packages=(cmake g++ make rapidjson-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  help2man dpkg-dev file pkg-config lintian)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi

@@ -234,8 +234,7 @@ void AddCheckCommand(CLI::App& app, int& exitCode) {
       "check",
       "Check a reference-data directory: each file, a LoadError with the record behind it, the "
       "table sizes, and for each mode whether it can be initialised and what it lacks");
-  command->add_option("directory", options->directory, "Directory of the six table files")
-      ->capture_default_str();
+  command->add_option("directory", options->directory, kRefdataOptionHelp);
   command->add_option("--key", options->key,
                       "Table key (default: $HRG_TABLE_KEY, else the standard key)");
   command->callback([options, &exitCode] { exitCode = RunCheck(*options); });

@@ -7,13 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "executablepath.h"
 #include "plugin/processor.h"
 #include "refdata/loaders.h"
 #include "refdatacheck.h"
-
-#ifndef HRG_DEFAULT_REFDATA
-#define HRG_DEFAULT_REFDATA "data/sample/"
-#endif
 
 namespace hrg::cli {
 namespace {
@@ -22,12 +19,44 @@ constexpr const char* kKeyVariable = kTableKeyVariable;
 constexpr size_t kInitialBufferSize = 64 * 1024;
 // A response that needs more than this is not taken as a response at all.
 constexpr size_t kMaximumBufferSize = size_t{1} << 31;
+constexpr const char* kTableFiles[] = {kValidationListsFile, kCodeListsFile,   kRulesFile,
+                                       kTriggersFile,        kCombinationsFile, kCodeTextsFile};
 
 Processor& TheProcessor() { return *static_cast<Processor*>(GetPlugin()); }
 
+bool HoldsEveryTableFile(const std::string& prefix) {
+  for (const char* file : kTableFiles) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(prefix + file, ignored)) return false;
+  }
+  return true;
+}
+
+RefdataCandidate MakeCandidate(const std::filesystem::path& directory) {
+  RefdataCandidate candidate;
+  // Appending an empty name ends the path with the platform's separator.
+  candidate.directory = (directory.lexically_normal() / "").string();
+  candidate.found = HoldsEveryTableFile(candidate.directory);
+  return candidate;
+}
+
 }  // namespace
 
-std::string DefaultRefdataDirectory() { return HRG_DEFAULT_REFDATA; }
+std::vector<RefdataCandidate> SampleRefdataCandidates() {
+  const std::filesystem::path executable = ExecutablePath();
+  if (executable.empty()) return {MakeCandidate("data/sample")};
+  const std::filesystem::path directory = executable.parent_path();
+  return {MakeCandidate(directory / ".." / "share" / "hrg" / "data" / "sample"),
+          MakeCandidate(directory / "data" / "sample")};
+}
+
+std::string DefaultRefdataDirectory() {
+  const std::vector<RefdataCandidate> candidates = SampleRefdataCandidates();
+  for (const RefdataCandidate& candidate : candidates) {
+    if (candidate.found) return candidate.directory;
+  }
+  return candidates.front().directory;
+}
 
 std::string ResolveTableKey(const std::string& optionValue) {
   if (!optionValue.empty()) return optionValue;
@@ -45,8 +74,7 @@ std::string DirectoryPrefix(std::string directory) {
 PrepareOutcome PrepareHost(const std::string& directory, const std::string& key) {
   PrepareOutcome outcome;
   const std::string prefix = DirectoryPrefix(directory);
-  for (const char* file : {kValidationListsFile, kCodeListsFile, kRulesFile, kTriggersFile,
-                           kCombinationsFile, kCodeTextsFile}) {
+  for (const char* file : kTableFiles) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(prefix + file, ignored)) {
       outcome.missingFiles.emplace_back(file);
@@ -79,6 +107,14 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
   const std::string prefix = DirectoryPrefix(directory);
   for (const std::string& file : outcome.missingFiles) {
     reasons.push_back("missing reference-data file " + prefix + file);
+  }
+  if (!outcome.missingFiles.empty() && prefix == DefaultRefdataDirectory()) {
+    std::string places;
+    for (const RefdataCandidate& candidate : SampleRefdataCandidates()) {
+      places += (places.empty() ? "" : ", ") + candidate.directory;
+    }
+    reasons.push_back("no sample reference data was found beside hrg (looked in " + places +
+                      "): name the directory with --refdata");
   }
   if (!outcome.loadError.empty()) {
     reasons.push_back("the reference data could not be linked: " + outcome.loadError +

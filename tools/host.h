@@ -6,7 +6,36 @@
 
 namespace hrg::cli {
 
-// The reference-data directory of the build's packed sample data.
+// A place where the tool looks for its sample reference data.
+struct RefdataCandidate {
+  std::string directory;  // ends with a separator
+  bool found = false;     // holds all six table files
+};
+
+// The places of the sample reference data, relative to the tool's own
+// executable, in the order they are tried:
+//   1. <exe dir>/../share/hrg/data/sample/  an installed prefix (bin/hrg)
+//   2. <exe dir>/data/sample/               the build tree, or the data
+//                                           unpacked beside hrg.exe
+// When the executable's path cannot be found, data/sample/ of the working
+// directory is the only place.
+std::vector<RefdataCandidate> SampleRefdataCandidates();
+
+// The search order above, for the tool's help (and so its man page).
+inline constexpr const char* kRefdataSearchHelp =
+    "Reference data: without --refdata the sample data installed with hrg is used, looked for "
+    "first in <exe dir>/../share/hrg/data/sample/ (an installed prefix), then in "
+    "<exe dir>/data/sample/ (the build tree, or data/sample/ beside hrg.exe); `hrg version` "
+    "shows where it was found.";
+
+// The help text of a reference-data directory option; the default is not
+// printed as a path, which depends on where the tool is installed.
+inline constexpr const char* kRefdataOptionHelp =
+    "Directory of the six table files (default: the sample data installed with hrg; "
+    "`hrg version` shows where it is looked for)";
+
+// The default --refdata: the first candidate that holds the six table files,
+// else the first candidate (whose missing files the error then names).
 std::string DefaultRefdataDirectory();
 
 // The table key: the option's value when given, else the environment variable

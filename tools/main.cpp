@@ -2,9 +2,11 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "host.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in"};
+  // Named, so that the help shows "hrg" wherever the executable lies.
+  CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in", "hrg"};
   app.require_subcommand(1);
   int exitCode = 0;
   hrg::cli::AddVersionCommand(app, exitCode);
@@ -12,6 +14,9 @@ int main(int argc, char** argv) {
   hrg::cli::AddPackCommands(app, exitCode);
   hrg::cli::AddGroupCommand(app, exitCode);
   hrg::cli::AddCheckCommand(app, exitCode);
+  // Set after the commands are added, so that only the tool's own help (and
+  // hrg(1)) carries it, not that of each command.
+  app.footer(hrg::cli::kRefdataSearchHelp);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

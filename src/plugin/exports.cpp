@@ -1,5 +1,6 @@
 // The plug-in's exported functions: plain C names over the single Processor.
 #include <hrg/plugin.h>
+#include <hrg_version.h>
 
 #include <cstring>
 #include <exception>
@@ -34,7 +35,7 @@ IProcessor& IProcessor::operator=(const IProcessor&) { return *this; }
 
 extern "C" {
 
-HRG_API int GetVersion(void) { return 11; }
+HRG_API int GetVersion(void) { return HRG_INTERFACE_VERSION; }
 
 HRG_API IProcessor* GetPlugin(void) {
   // Constructed once, thread-safely, on first use; destroyed at unload.
@@ -49,8 +50,8 @@ HRG_API PluginInfo Info(void) {
 HRG_API const char* CS_PluginName(void) { return kPluginName; }
 HRG_API const char* CS_ProtocolFormat(void) { return kProtocolFormat; }
 HRG_API const char* CS_Description(void) { return kDescription; }
-HRG_API int CS_VersionMjr(void) { return 1; }
-HRG_API int CS_VersionMnr(void) { return 0; }
+HRG_API int CS_VersionMjr(void) { return HRG_VERSION_MAJOR; }
+HRG_API int CS_VersionMnr(void) { return HRG_VERSION_MINOR; }
 
 HRG_API int CS_Prepare(const char* path) {
   IProcessor* processor = GetPlugin();

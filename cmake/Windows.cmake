@@ -80,10 +80,18 @@ function(hrg_windows_finish)
            COMMAND test_windows_examplehost Z:$<TARGET_FILE:hrg> ${refdata}
                    Z:${CMAKE_SOURCE_DIR}/examples/)
 
+  add_executable(test_windows_importhost ${windows_tests}/importhost.cpp)
+  target_link_libraries(test_windows_importhost PRIVATE hrg)
+  target_include_directories(test_windows_importhost PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  add_dependencies(test_windows_importhost sample_data)
+  add_test(NAME Windows.CppHostLinksTheImportLibrary
+           COMMAND test_windows_importhost ${refdata} Z:${CMAKE_SOURCE_DIR}/examples/)
+
   add_test(NAME Windows.ToolGroupsEveryExample
            COMMAND ${windows_tests}/tool_examples.sh ${HRG_WINEPREFIX} $<TARGET_FILE:hrg_cli>
                    ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(Windows.ExportTable Windows.CHostGroupsEveryExample
-                       Windows.ToolGroupsEveryExample PROPERTIES TIMEOUT 300)
+                       Windows.CppHostLinksTheImportLibrary Windows.ToolGroupsEveryExample
+                       PROPERTIES TIMEOUT 300)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL hrg_windows_finish)

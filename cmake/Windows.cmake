@@ -11,11 +11,11 @@ endif()
 # MinGW's.
 set(HRG_HOST_INCLUDE_DIR /usr/include CACHE PATH "Where the header-only libraries are installed")
 set(HRG_HEADER_ONLY_DIR ${CMAKE_BINARY_DIR}/header-only)
+file(MAKE_DIRECTORY ${HRG_HEADER_ONLY_DIR})
 foreach(tree boost rapidjson CLI)
   if(NOT IS_DIRECTORY ${HRG_HOST_INCLUDE_DIR}/${tree})
     message(FATAL_ERROR "${HRG_HOST_INCLUDE_DIR}/${tree} not found: run scripts/install-deps.sh")
   endif()
-  file(MAKE_DIRECTORY ${HRG_HEADER_ONLY_DIR})
   file(CREATE_LINK ${HRG_HOST_INCLUDE_DIR}/${tree} ${HRG_HEADER_ONLY_DIR}/${tree} SYMBOLIC)
 endforeach()
 include_directories(SYSTEM ${HRG_HEADER_ONLY_DIR})
@@ -26,6 +26,10 @@ set(Boost_INCLUDE_DIR ${HRG_HEADER_ONLY_DIR} CACHE PATH "Boost's headers for the
 file(WRITE ${CMAKE_BINARY_DIR}/cmake/RapidJSON/RapidJSONConfig.cmake
      "set(RAPIDJSON_INCLUDE_DIRS \"${HRG_HEADER_ONLY_DIR}\")\n")
 set(RapidJSON_DIR ${CMAKE_BINARY_DIR}/cmake/RapidJSON CACHE PATH "" FORCE)
+
+# <windows.h> would define min and max as macros, breaking std::min and
+# std::max in the tests that include it.
+add_compile_definitions(NOMINMAX)
 
 # The C and C++ runtimes and winpthreads are linked in: the DLL and the tool
 # need nothing but Windows' own DLLs.
@@ -73,8 +77,10 @@ function(hrg_windows_finish)
                    ${CMAKE_SOURCE_DIR}/tests/e2e/expected_exports.txt
                    $<TARGET_FILE:hrg> $<TARGET_FILE:hrg_cli> $<TARGET_FILE:test_e2e>)
 
-  add_executable(test_windows_examplehost ${windows_tests}/examplehost.c)
-  target_include_directories(test_windows_examplehost PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  add_executable(test_windows_examplehost ${windows_tests}/examplehost.c
+                                          ${CMAKE_SOURCE_DIR}/tests/e2e/chost.c)
+  target_include_directories(test_windows_examplehost PRIVATE ${CMAKE_SOURCE_DIR}/include
+                                                              ${CMAKE_SOURCE_DIR}/tests)
   add_dependencies(test_windows_examplehost hrg sample_data)
   add_test(NAME Windows.CHostGroupsEveryExample
            COMMAND test_windows_examplehost Z:$<TARGET_FILE:hrg> ${refdata}

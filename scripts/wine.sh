@@ -23,8 +23,8 @@ start() {
   # One caller at a time, so parallel tests wait until the prefix is ready.
   exec 9>"$WINEPREFIX/.start.lock"
   flock 9
-  # Exit status 2: this prefix's server runs already.
-  # The lock is not handed on to the server or the services it leaves running.
+  # Exit status 2: this prefix's server runs already. The lock is not handed
+  # on to the server or to the services that the boot leaves running.
   if wineserver -p </dev/null >/dev/null 2>&1 9>&-; then
     wine wineboot --init </dev/null >/dev/null 2>&1 9>&-
   fi

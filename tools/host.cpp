@@ -38,7 +38,7 @@ std::string ResolveTableKey(const std::string& optionValue) {
 
 std::string DirectoryPrefix(std::string directory) {
   if (directory.empty()) return "./";
-  // Windows separates with '\\' too (C:\data\tables\).
+  // On Windows a backslash separates too: C:\data\tables\ needs nothing added.
   const bool windows = std::filesystem::path::preferred_separator == '\\';
   if (directory.back() != '/' && !(windows && directory.back() == '\\')) {
     directory.push_back('/');

@@ -14,7 +14,7 @@ std::string DefaultRefdataDirectory();
 std::string ResolveTableKey(const std::string& optionValue);
 
 // `directory` with a trailing separator ('/' added unless it ends with one;
-// on Windows '\\' counts too), as the plug-in expects a plain prefix.
+// on Windows a backslash counts too), as the plug-in expects a plain prefix.
 std::string DirectoryPrefix(std::string directory);
 
 // The outcome of preparing the plug-in, with every reason it cannot be used.

@@ -5,9 +5,6 @@
 // known pattern, so that a write before it is seen too.
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <sys/mman.h>

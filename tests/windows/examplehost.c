@@ -1,37 +1,24 @@
-/* A Windows host in plain C, written as a host application would be: it
- * includes <windows.h> and the plug-in's header, loads hrg.dll with
- * LoadLibrary, resolves every export with GetProcAddress, prepares the
+/* A Windows host in plain C, written as a host application would be: through
+ * the C host of the end-to-end tests (tests/e2e/chost.c), which includes
+ * <windows.h> and the plug-in's header, it loads hrg.dll with LoadLibrary
+ * and resolves every export with GetProcAddress; then it prepares the
  * plug-in with the packed sample data, groups every example request and
- * compares each response byte for byte with examples/expected/; then it
- * does the same on several threads at once.
+ * compares each response byte for byte with examples/expected/, and does
+ * the same on several threads at once.
  *   examplehost DLL REFDATA_DIR EXAMPLES_DIR
  * Both directories end with a separator. Exit status 0 when everything
  * matched, 1 otherwise. */
-#include <hrg/plugin.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
+#include "e2e/chost.h"
+
 enum { kThreads = 4, kRoundsPerThread = 2, kCapacity = 1 << 20 };
 
 static const char* const kExamples[] = {"acc", "apc", "em", "nac", "ncc", "nrd", "pcc"};
 enum { kExampleCount = sizeof(kExamples) / sizeof(kExamples[0]) };
-
-typedef struct Exports {
-  PFN_GetVersion GetVersion;
-  PFN_GetPlugin GetPlugin;
-  PFN_Info Info;
-  PFN_CS_PluginName PluginName;
-  PFN_CS_ProtocolFormat ProtocolFormat;
-  PFN_CS_Description Description;
-  PFN_CS_VersionMjr VersionMjr;
-  PFN_CS_VersionMnr VersionMnr;
-  PFN_CS_Prepare Prepare;
-  PFN_CS_TryPrepare TryPrepare;
-  PFN_CS_Process Process;
-  PFN_CS_GetSchema GetSchema;
-} Exports;
 
 /* The lines of a file, each NUL-terminated in place, without its line end. */
 typedef struct Lines {
@@ -47,35 +34,10 @@ typedef struct Example {
 } Example;
 
 typedef struct Run {
-  const Exports* exports;
+  const HrgHost* host;
   const Example* examples;
   LONG mismatches;
 } Run;
-
-static int Resolve(HMODULE library, const char* name, FARPROC* slot) {
-  *slot = GetProcAddress(library, name);
-  if (*slot == NULL) fprintf(stderr, "export %s not found (error %lu)\n", name, GetLastError());
-  return *slot != NULL;
-}
-
-#define RESOLVE(member, name) Resolve(library, name, (FARPROC*)&exports->member)
-
-static int ResolveAll(HMODULE library, Exports* exports) {
-  /* Every export is looked up, so that each missing one is named. */
-  int found = RESOLVE(GetVersion, "GetVersion");
-  found &= RESOLVE(GetPlugin, "GetPlugin");
-  found &= RESOLVE(Info, "Info");
-  found &= RESOLVE(PluginName, "CS_PluginName");
-  found &= RESOLVE(ProtocolFormat, "CS_ProtocolFormat");
-  found &= RESOLVE(Description, "CS_Description");
-  found &= RESOLVE(VersionMjr, "CS_VersionMjr");
-  found &= RESOLVE(VersionMnr, "CS_VersionMnr");
-  found &= RESOLVE(Prepare, "CS_Prepare");
-  found &= RESOLVE(TryPrepare, "CS_TryPrepare");
-  found &= RESOLVE(Process, "CS_Process");
-  found &= RESOLVE(GetSchema, "CS_GetSchema");
-  return found;
-}
 
 static int ReadLines(const char* path, Lines* lines) {
   FILE* file = fopen(path, "rb");
@@ -115,14 +77,13 @@ static void FreeLines(Lines* lines) {
 
 /* Groups every request of every example once; the number of responses that
  * differ from the expected ones. */
-static int GroupExamples(const Exports* exports, const Example* examples, char* buffer,
-                         int report) {
+static int GroupExamples(const HrgHost* host, const Example* examples, char* buffer, int report) {
   int mismatches = 0;
   for (int e = 0; e < kExampleCount; ++e) {
     const Example* example = &examples[e];
     for (int i = 0; i < example->requests.count; ++i) {
       const char* expected = i < example->expected.count ? example->expected.line[i] : "";
-      const int produced = exports->Process(0, example->requests.line[i], buffer, kCapacity);
+      const int produced = host->Process(0, example->requests.line[i], buffer, kCapacity);
       if (produced > 0 && produced < kCapacity && strcmp(buffer, expected) == 0) continue;
       ++mismatches;
       if (report) {
@@ -150,15 +111,15 @@ static DWORD WINAPI GroupOnThread(LPVOID argument) {
     return 1;
   }
   for (int round = 0; round < kRoundsPerThread; ++round) {
-    const int mismatches = GroupExamples(run->exports, run->examples, buffer, 0);
+    const int mismatches = GroupExamples(run->host, run->examples, buffer, 0);
     if (mismatches > 0) InterlockedExchangeAdd(&run->mismatches, mismatches);
   }
   free(buffer);
   return 0;
 }
 
-static int GroupOnThreads(const Exports* exports, const Example* examples) {
-  Run run = {exports, examples, 0};
+static int GroupOnThreads(const HrgHost* host, const Example* examples) {
+  Run run = {host, examples, 0};
   HANDLE threads[kThreads];
   int started = 0;
   for (; started < kThreads; ++started) {
@@ -177,25 +138,25 @@ static int GroupOnThreads(const Exports* exports, const Example* examples) {
   return run.mismatches == 0;
 }
 
-static int CheckDescription(const Exports* exports) {
-  const PluginInfo info = exports->Info();
-  const int ok = exports->GetVersion() == 11 && exports->VersionMjr() == 1 &&
-                 exports->VersionMnr() == 0 && strcmp(exports->PluginName(), "VH_2223") == 0 &&
-                 strcmp(exports->ProtocolFormat(), "JSON") == 0 &&
-                 strcmp(exports->Description(), "Varnholt 2022-23") == 0 && info.infoVersion == 1 &&
+static int CheckDescription(const HrgHost* host) {
+  const PluginInfo info = host->Info();
+  const int ok = host->GetVersion() == 11 && host->VersionMjr() == 1 && host->VersionMnr() == 0 &&
+                 strcmp(host->PluginName(), "VH_2223") == 0 &&
+                 strcmp(host->ProtocolFormat(), "JSON") == 0 &&
+                 strcmp(host->Description(), "Varnholt 2022-23") == 0 && info.infoVersion == 1 &&
                  strcmp(info.name, "VH_2223") == 0 && strcmp(info.kind, "Processor") == 0 &&
-                 exports->GetPlugin() != NULL && exports->GetPlugin() == exports->GetPlugin();
-  if (!ok) fprintf(stderr, "the descriptive exports do not describe the plug-in\n");
+                 host->GetPlugin() != NULL && host->GetPlugin() == host->GetPlugin();
+  if (!ok) fprintf(stderr, "the descriptive host do not describe the plug-in\n");
   return ok;
 }
 
-static int Prepare(const Exports* exports, const char* refdata, char* buffer) {
+static int Prepare(const HrgHost* host, const char* refdata, char* buffer) {
   char message[512];
-  if (exports->TryPrepare(refdata, message, sizeof message) != 1) {
+  if (host->TryPrepare(refdata, message, sizeof message) != 1) {
     fprintf(stderr, "CS_TryPrepare(%s) failed: %s\n", refdata, message);
     return 0;
   }
-  const int schema = exports->GetSchema(buffer, kCapacity);
+  const int schema = host->GetSchema(buffer, kCapacity);
   if (schema <= 0 || schema >= kCapacity || strstr(buffer, "\"APC\"") == NULL) {
     fprintf(stderr, "no schema of the prepared modes (result %d)\n", schema);
     return 0;
@@ -204,26 +165,22 @@ static int Prepare(const Exports* exports, const char* refdata, char* buffer) {
 }
 
 int main(int argc, char** argv) {
-  Exports exports;
+  HrgHost host;
   Example examples[kExampleCount];
   char path[MAX_PATH * 2];
+  char error[512];
   char* buffer;
-  HMODULE library;
   int ok = 1;
   if (argc != 4) {
     fprintf(stderr, "usage: %s DLL REFDATA_DIR EXAMPLES_DIR\n", argv[0]);
     return 2;
   }
-  library = LoadLibraryA(argv[1]);
-  if (library == NULL) {
-    fprintf(stderr, "LoadLibrary(%s) failed (error %lu)\n", argv[1], GetLastError());
+  if (!HrgHostOpen(&host, argv[1], error, sizeof error)) {
+    fprintf(stderr, "cannot load %s with every export: %s\n", argv[1], error);
     return 1;
   }
   buffer = malloc(kCapacity);
-  if (buffer == NULL || !ResolveAll(library, &exports) || !CheckDescription(&exports) ||
-      !Prepare(&exports, argv[2], buffer)) {
-    return 1;
-  }
+  if (buffer == NULL || !CheckDescription(&host) || !Prepare(&host, argv[2], buffer)) return 1;
   for (int e = 0; e < kExampleCount; ++e) {
     examples[e].name = kExamples[e];
     snprintf(path, sizeof path, "%s%s.jsonl", argv[3], kExamples[e]);
@@ -231,8 +188,8 @@ int main(int argc, char** argv) {
     snprintf(path, sizeof path, "%sexpected/%s.jsonl", argv[3], kExamples[e]);
     ok &= ReadLines(path, &examples[e].expected);
   }
-  if (ok) ok = GroupExamples(&exports, examples, buffer, 1) == 0;
-  if (ok) ok = GroupOnThreads(&exports, examples);
+  if (ok) ok = GroupExamples(&host, examples, buffer, 1) == 0;
+  if (ok) ok = GroupOnThreads(&host, examples);
   if (ok) {
     int requests = 0;
     for (int e = 0; e < kExampleCount; ++e) requests += examples[e].requests.count;
@@ -244,6 +201,6 @@ int main(int argc, char** argv) {
     FreeLines(&examples[e].expected);
   }
   free(buffer);
-  FreeLibrary(library);
+  HrgHostClose(&host);
   return ok ? 0 : 1;
 }

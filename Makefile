@@ -87,5 +87,32 @@ fuzz: deps
 	done; \
 	echo "fuzz: $(words $(FUZZERS)) passed, 0 failed"
 
+# The Windows build: hrg.dll and hrg.exe cross-built with MinGW-w64 into
+# $(WINDOWS_BUILD)/. The build packs the sample data with hrg.exe under Wine,
+# in a Wine prefix of its own; its server is started first (so no test
+# inherits it) and stopped at the end.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+WINE = bash scripts/wine.sh $(WINDOWS_BUILD)/wineprefix
+
+.PHONY: windows test-windows windows-configure
+windows-configure:
+	@bash scripts/install-deps.sh --windows
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		$(WINDOWS_FLAGS) >/dev/null
+
+windows: windows-configure
+	@$(WINE) start
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target hrg hrg_cli sample_data; \
+		status=$$?; $(WINE) stop; exit $$status
+
+# Every test that needs no POSIX shell, under Wine, plus the Windows-only
+# ones: the export table, a C host grouping the examples, hrg.exe on them.
+test-windows: windows-configure
+	@$(WINE) start
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) && \
+		ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
+		status=$$?; $(WINE) stop; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

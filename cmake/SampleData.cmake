@@ -17,7 +17,7 @@ add_custom_command(
   OUTPUT ${sample_outputs}
   # Always the default key, whatever HRG_TABLE_KEY the builder has set.
   COMMAND ${CMAKE_COMMAND} -E env --unset=HRG_TABLE_KEY
-          $<TARGET_FILE:hrg_cli> pack ${HRG_SAMPLE_SOURCE_DIR} ${HRG_SAMPLE_PACKED_DIR}
+          ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:hrg_cli> pack ${HRG_SAMPLE_SOURCE_DIR} ${HRG_SAMPLE_PACKED_DIR}
   DEPENDS hrg_cli ${sample_inputs}
   COMMENT "Packing the sample reference data"
   VERBATIM)

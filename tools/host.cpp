@@ -67,7 +67,11 @@ std::string ResolveTableKey(const std::string& optionValue) {
 
 std::string DirectoryPrefix(std::string directory) {
   if (directory.empty()) return "./";
-  if (directory.back() != '/') directory.push_back('/');
+  // On Windows a backslash separates too: C:\data\tables\ needs nothing added.
+  const bool windows = std::filesystem::path::preferred_separator == '\\';
+  if (directory.back() != '/' && !(windows && directory.back() == '\\')) {
+    directory.push_back('/');
+  }
   return directory;
 }
 

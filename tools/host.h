@@ -42,7 +42,8 @@ std::string DefaultRefdataDirectory();
 // HRG_TABLE_KEY when set and non-empty, else the default key.
 std::string ResolveTableKey(const std::string& optionValue);
 
-// `directory` with a trailing '/', as the plug-in expects a plain prefix.
+// `directory` with a trailing separator ('/' added unless it ends with one;
+// on Windows a backslash counts too), as the plug-in expects a plain prefix.
 std::string DirectoryPrefix(std::string directory);
 
 // The outcome of preparing the plug-in, with every reason it cannot be used.

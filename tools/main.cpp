@@ -4,9 +4,24 @@
 #include "commands.h"
 #include "host.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#endif
+
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Bytes in and out as they are: no CR added before each LF of the output,
+  // no CR taken away or Ctrl-Z taken as the end of the input.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   // Named, so that the help shows "hrg" wherever the executable lies.
   CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in", "hrg"};
+  // Options begin with '-' on every platform: "/data/tables" is a path.
+  // Set before the commands are added, which take it over.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   int exitCode = 0;
   hrg::cli::AddVersionCommand(app, exitCode);

@@ -47,28 +47,48 @@
  * exports and their conventions), 11. CS_VersionMjr() and CS_VersionMnr() are
  * the plug-in's own major and minor version, 1.0. PluginInfo.infoVersion is
  * the layout version of PluginInfo, 1.
+ *
+ * Windows (hrg.dll): the C exports follow the C calling convention with
+ * plain C types, so any Windows host may call them, MSVC-built ones
+ * included; load the DLL with LoadLibrary and resolve each export with
+ * GetProcAddress into its PFN_ type below. IProcessor and the exception that
+ * CS_Prepare may throw follow GCC's C++ ABI: only C++ hosts built with
+ * MinGW-w64's GCC may use GetPlugin's object or catch that exception. Every
+ * other host prepares with CS_TryPrepare.
  */
 #ifndef HRG_PLUGIN_H
 #define HRG_PLUGIN_H
 
 #include <stdint.h>
 
+/* HRG_API marks what the library exports. On Windows it is dllexport while
+ * the library is built (HRG_BUILDING_LIBRARY) and dllimport for hosts that
+ * link against its import library. IProcessor's members are marked one by
+ * one there, not the class as a whole: GCC would also export the type_info
+ * of every polymorphic class of a file that derives from a dllexport class.
+ * Its virtual table and type info are exported by name instead (hrg.def). */
 #if defined(_WIN32)
+#if defined(HRG_BUILDING_LIBRARY)
 #define HRG_API __declspec(dllexport)
 #else
+#define HRG_API __declspec(dllimport)
+#endif
+#define HRG_CLASS_API
+#else
 #define HRG_API __attribute__((visibility("default")))
+#define HRG_CLASS_API HRG_API
 #endif
 
 #ifdef __cplusplus
 /* The single processor object's interface, exported for C++ hosts that call
  * the processor directly through GetPlugin(). */
-class HRG_API IProcessor {
+class HRG_CLASS_API IProcessor {
  public:
-  IProcessor();
-  IProcessor(const IProcessor&);
-  virtual ~IProcessor();
+  HRG_API IProcessor();
+  HRG_API IProcessor(const IProcessor&);
+  HRG_API virtual ~IProcessor();
   /* Copies nothing: the interface has no data. */
-  IProcessor& operator=(const IProcessor&);
+  HRG_API IProcessor& operator=(const IProcessor&);
   virtual int Process(int ignored, const char* request, char* buffer, uint64_t length) = 0;
   virtual int GetSchema(char* buffer, uint64_t length) = 0;
   virtual bool Prepare(const char* path) = 0;
@@ -87,7 +107,12 @@ typedef struct PluginInfo {
   const char* description;    /* "Varnholt 2022-23" */
 } PluginInfo;
 
+/* <windows.h> declares a GetVersion of its own, so on Windows this one is
+ * declared only for the library itself or when HRG_DECLARE_GETVERSION is
+ * defined; hosts there resolve it by name (PFN_GetVersion below). */
+#if !defined(_WIN32) || defined(HRG_BUILDING_LIBRARY) || defined(HRG_DECLARE_GETVERSION)
 HRG_API int GetVersion(void);
+#endif
 HRG_API IProcessor* GetPlugin(void);
 HRG_API PluginInfo Info(void);
 HRG_API const char* CS_PluginName(void);
@@ -110,6 +135,21 @@ HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length);
 HRG_API int CS_Process(int ignored, const char* request, char* buffer, uint64_t length);
 /* Writes the schema document of the prepared modes. See Results. */
 HRG_API int CS_GetSchema(char* buffer, uint64_t length);
+
+/* The type of each export, for hosts that resolve them by name
+ * (GetProcAddress, dlsym). */
+typedef int (*PFN_GetVersion)(void);
+typedef IProcessor* (*PFN_GetPlugin)(void);
+typedef PluginInfo (*PFN_Info)(void);
+typedef const char* (*PFN_CS_PluginName)(void);
+typedef const char* (*PFN_CS_ProtocolFormat)(void);
+typedef const char* (*PFN_CS_Description)(void);
+typedef int (*PFN_CS_VersionMjr)(void);
+typedef int (*PFN_CS_VersionMnr)(void);
+typedef int (*PFN_CS_Prepare)(const char* path);
+typedef int (*PFN_CS_TryPrepare)(const char* path, char* message, uint64_t length);
+typedef int (*PFN_CS_Process)(int ignored, const char* request, char* buffer, uint64_t length);
+typedef int (*PFN_CS_GetSchema)(char* buffer, uint64_t length);
 
 #ifdef __cplusplus
 }

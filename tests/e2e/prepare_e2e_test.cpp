@@ -10,6 +10,7 @@
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
 #include "refdata/tablefilewriter.h"
+#include "support/environment.h"
 #include "support/tablefixture.h"
 
 namespace hrg::testing {
@@ -129,13 +130,13 @@ const std::string kSampleData = std::string(HRG_BINARY_DIR) + "/data/sample/";
 class TableKeySettingTest : public PluginHostTest {
  protected:
   void TearDown() override {
-    unsetenv(kTableKeyVariable);
+    UnsetEnvironment(kTableKeyVariable);
     PluginHostTest::TearDown();
   }
 };
 
 TEST_F(TableKeySettingTest, SampleDataPreparesEveryModeWithTheDefaultKey) {
-  unsetenv(kTableKeyVariable);
+  UnsetEnvironment(kTableKeyVariable);
   EXPECT_EQ(host_.Prepare(kSampleData.c_str()), 1);
 }
 
@@ -143,7 +144,7 @@ TEST_F(TableKeySettingTest, HostSetsTheKeyThroughTheEnvironment) {
   const std::string key = "another key";
   const std::string packed = copyDirectory_.string() + "/packed/";
   ASSERT_EQ(PackDirectory(std::string(HRG_SOURCE_DIR) + "/data/sample", packed, key), "");
-  setenv(kTableKeyVariable, key.c_str(), 1);
+  SetEnvironment(kTableKeyVariable, key);
   EXPECT_EQ(host_.Prepare(packed.c_str()), 1);
   // Files enciphered with the default key read as garbage under another key:
   // the modes then find nothing they need.

@@ -42,5 +42,12 @@ same "$source/examples/expected/apc.csv" "$out/apc.csv"
   >"$out/em-stdin.jsonl"
 same "$source/examples/expected/em.jsonl" "$out/em-stdin.jsonl"
 
+# Without --refdata: the sample data beside the executable, wherever it lies.
+mkdir -p "$out/app/data"
+cp "$hrg" "$out/app/hrg.exe"
+cp -r "$binary/data/sample" "$out/app/data/sample"
+"${wine[@]}" "$out/app/hrg.exe" group "$source/examples/nrd.jsonl" --quiet >"$out/nrd-default.jsonl"
+same "$source/examples/expected/nrd.jsonl" "$out/nrd-default.jsonl"
+
 [ $status -eq 0 ] && echo "hrg.exe: every example as on Linux"
 exit $status

@@ -31,6 +31,7 @@ class PCCProcessor : public ModeProcessorBase {
 
   const char* GetName() const override { return "PCC"; }
   const char* GetDescription() const override { return "Paediatric Critical Care (PCC)"; }
+  std::span<const Requirement> requirements() const override;
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
   int GetMaxEpisodes() const override { return 99; }
@@ -40,10 +41,15 @@ class PCCProcessor : public ModeProcessorBase {
   // Date checks, upper-casing and validation; the day's validity.
   bool PrepareDay(Episode& day) const;
 
-  std::unique_ptr<EpisodeValidator> validator_;
-  QualifierLists qualifiers_;
-  CriticalCareActivityGrouping activityGrouping_;
-  bool ready_ = false;  // the last Init bound everything
+  // Everything Init binds, built afresh by each Init; the grouping points at
+  // the qualifier lists beside it.
+  struct Bindings {
+    explicit Bindings(const ReferenceData& data);
+    EpisodeValidator validator;
+    QualifierLists qualifiers;
+    CriticalCareActivityGrouping activityGrouping;
+  };
+  std::unique_ptr<const Bindings> bindings_;  // null until an Init succeeds
 };
 
 }  // namespace hrg

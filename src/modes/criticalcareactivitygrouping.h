@@ -39,7 +39,8 @@ struct ActivityGroupingTables {
 // What the grouping's Init binds for `tables`, in order; `Count` is
 // tables.needCount().
 template <size_t Count>
-constexpr std::array<Requirement, Count> ActivityGroupingNeeds(const ActivityGroupingTables& tables) {
+constexpr std::array<Requirement, Count> ActivityGroupingNeeds(
+    const ActivityGroupingTables& tables) {
   std::array<Requirement, Count> needs{tables.hierarchyNeed(), tables.activityNeed()};
   if constexpr (Count == 3) needs[2] = tables.refinementNeed();
   return needs;

@@ -80,7 +80,8 @@ constexpr size_t CountListed(std::span<const ValidationRuleSpec> rules) {
   return count;
 }
 template <size_t Count>
-constexpr std::array<Requirement, Count> ValidationNeeds(std::span<const ValidationRuleSpec> rules) {
+constexpr std::array<Requirement, Count> ValidationNeeds(
+    std::span<const ValidationRuleSpec> rules) {
   std::array<Requirement, Count> needs{};
   size_t at = 0;
   for (const ValidationRuleSpec& rule : rules) {

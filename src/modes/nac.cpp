@@ -38,7 +38,8 @@ constexpr auto kAllRequirements = JoinRequirements(
     kQualifierListNeeds, CombinationLogic::kRequirements, ProcedureUnbundling::kRequirements,
     PalliativeUnbundling::kRequirements, ProcedureHrgDeriver::kRequirements,
     OutpatientHrgDecision::kRequirements, std::array{kMainSpecialtyNeed});
-constexpr auto kRequirements = DistinctRequirements<CountDistinct(kAllRequirements)>(kAllRequirements);
+constexpr auto kRequirements =
+    DistinctRequirements<CountDistinct(kAllRequirements)>(kAllRequirements);
 
 // An attendance lasts no day.
 constexpr std::string_view kAttendanceDuration = "0";

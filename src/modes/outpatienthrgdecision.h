@@ -25,9 +25,8 @@ class OutpatientHrgDecision {
   static constexpr Requirement kProcedureTriggersNeed = NeedTriggerKind(kCoreSetting, kKindOpcs);
   static constexpr Requirement kDefaultTriggersNeed = NeedTriggerKind("Core5", kKindDefault);
   // Searched by Apply, not bound: without it there is no general default.
-  static constexpr Requirement kGeneralDefaultNeed =
-      AsWarning(NeedTriggerValue("Core5", kKindDefault, "0"),
-                "the general default rules are never searched");
+  static constexpr Requirement kGeneralDefaultNeed = AsWarning(
+      NeedTriggerValue("Core5", kKindDefault, "0"), "the general default rules are never searched");
   // What Init binds (and Apply looks up), in order.
   static constexpr std::array kRequirements = {kHierarchyNeed, kProcedureTriggersNeed,
                                                kDefaultTriggersNeed, kGeneralDefaultNeed};

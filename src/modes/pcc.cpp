@@ -23,10 +23,8 @@ constexpr ActivityGroupingTables kPaediatricTables{"PCCHier", "PCC1", "PCC2", 0}
 
 // A rule whose validation list is missing is left out; it does not fail Init.
 constexpr ValidationRuleSpec kEpisodeRules[] = {
-    {kItemPccCcuf, kListPccCcuf},
-    {kItemCcac, kListCcac, true},
-    {kItemDisMeth, kListDisMeth},
-    {kItemDiagnosis, kListIcd, true},
+    {kItemPccCcuf, kListPccCcuf},      {kItemCcac, kListCcac, true},
+    {kItemDisMeth, kListDisMeth},      {kItemDiagnosis, kListIcd, true},
     {kItemProcedure, kListOpcs, true},
 };
 

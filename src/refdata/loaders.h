@@ -15,16 +15,11 @@ class ReferenceData;
 // throw LoadError with one of the messages below.
 bool LoadValidationLists(ReferenceData& data, const std::string& path,
                          std::string* failure = nullptr);
-bool LoadCodeLists(ReferenceData& data, const std::string& path,
-                   std::string* failure = nullptr);
-bool LoadRules(ReferenceData& data, const std::string& path,
-               std::string* failure = nullptr);
-bool LoadTriggers(ReferenceData& data, const std::string& path,
-                  std::string* failure = nullptr);
-bool LoadCombinations(ReferenceData& data, const std::string& path,
-                      std::string* failure = nullptr);
-bool LoadCodeTexts(ReferenceData& data, const std::string& path,
-                   std::string* failure = nullptr);
+bool LoadCodeLists(ReferenceData& data, const std::string& path, std::string* failure = nullptr);
+bool LoadRules(ReferenceData& data, const std::string& path, std::string* failure = nullptr);
+bool LoadTriggers(ReferenceData& data, const std::string& path, std::string* failure = nullptr);
+bool LoadCombinations(ReferenceData& data, const std::string& path, std::string* failure = nullptr);
+bool LoadCodeTexts(ReferenceData& data, const std::string& path, std::string* failure = nullptr);
 
 inline constexpr const char* kRuleListMissingMessage =
     "InputRules - Rule list missing from list database";

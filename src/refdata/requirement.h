@@ -97,8 +97,7 @@ const Requirement* FirstStoppingInit(std::span<const Requirement> requirements,
 // The lookups of the binding code, by requirement; null when absent.
 const CodeList* FindCodeList(const ReferenceData& data, const Requirement& requirement);
 const TriggerValueMap* FindTriggerKind(const ReferenceData& data, const Requirement& requirement);
-const TriggerGroupList* FindTriggerValue(const ReferenceData& data,
-                                         const Requirement& requirement);
+const TriggerGroupList* FindTriggerValue(const ReferenceData& data, const Requirement& requirement);
 
 // The requirements of several parts, in order: a mode's declaration built
 // from its components' (DistinctRequirements then drops the repeats).
@@ -113,7 +112,8 @@ constexpr std::array<Requirement, (Sizes + ...)> JoinRequirements(
 
 // `Count` requirements of `all` from `Offset` on.
 template <size_t Offset, size_t Count, size_t Size>
-constexpr std::array<Requirement, Count> SliceRequirements(const std::array<Requirement, Size>& all) {
+constexpr std::array<Requirement, Count> SliceRequirements(
+    const std::array<Requirement, Size>& all) {
   static_assert(Offset + Count <= Size);
   std::array<Requirement, Count> slice{};
   std::copy(all.begin() + Offset, all.begin() + Offset + Count, slice.begin());

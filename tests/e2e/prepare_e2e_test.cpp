@@ -140,7 +140,6 @@ TEST_F(PreparedPluginTest, PrepareLetsTheLoadErrorReachACppHost) {
 namespace hrg::testing {
 namespace {
 
-
 class TableKeySettingTest : public PluginHostTest {
  protected:
   void TearDown() override {

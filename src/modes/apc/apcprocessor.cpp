@@ -51,7 +51,8 @@ constexpr auto kAllRequirements = JoinRequirements(
     ProcedureHrgDeriver::kRequirements, GlobalExceptionDeriver::kRequirements,
     DiagnosisHrgDeriver::kRequirements, PbcDeriver::kRequirements, SpellAggregator::kRequirements,
     std::array{kAbpNeed}, PbcDeriver::kRequirements);
-constexpr auto kRequirements = DistinctRequirements<CountDistinct(kAllRequirements)>(kAllRequirements);
+constexpr auto kRequirements =
+    DistinctRequirements<CountDistinct(kAllRequirements)>(kAllRequirements);
 
 // Items whose value must not change from episode to episode.
 constexpr std::string_view kConsistentFields[] = {kItemSex, kClasspat, kAdmimeth, kAdmisorc};

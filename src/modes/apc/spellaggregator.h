@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "modes/apc/apcitems.h"
-
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"

@@ -8,6 +8,16 @@
 namespace hrg::cli {
 namespace {
 
+std::vector<const Requirement*> Select(std::span<const Requirement> requirements,
+                                       const ReferenceData& data,
+                                       bool (*test)(const Requirement&, const ReferenceData&)) {
+  std::vector<const Requirement*> selected;
+  for (const Requirement& requirement : requirements) {
+    if (test(requirement, data)) selected.push_back(&requirement);
+  }
+  return selected;
+}
+
 // One warning per missing entry; the rules of one validation list share it.
 std::vector<std::string> Warnings(const std::vector<const Requirement*>& missing) {
   std::vector<std::pair<std::string, std::vector<const Requirement*>>> entries;
@@ -48,20 +58,12 @@ std::string InitFailureReason(const ModeProcessorBase& mode) {
 
 std::vector<const Requirement*> MissingRequirements(std::span<const Requirement> requirements,
                                                     const ReferenceData& data) {
-  std::vector<const Requirement*> missing;
-  for (const Requirement& requirement : requirements) {
-    if (StopsInit(requirement, data)) missing.push_back(&requirement);
-  }
-  return missing;
+  return Select(requirements, data, StopsInit);
 }
 
 std::vector<const Requirement*> MissingOptional(std::span<const Requirement> requirements,
                                                 const ReferenceData& data) {
-  std::vector<const Requirement*> missing;
-  for (const Requirement& requirement : requirements) {
-    if (MissingButOptional(requirement, data)) missing.push_back(&requirement);
-  }
-  return missing;
+  return Select(requirements, data, MissingButOptional);
 }
 
 std::vector<std::string> DescribeModeCheck(const ModeProcessorBase& mode, bool initialised,

@@ -121,15 +121,13 @@ ACCProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.va
 
 std::span<const Requirement> ACCProcessor::requirements() const { return kRequirements; }
 
-bool ACCProcessor::Init(const ReferenceData& data) {
-  bindings_.reset();  // bound to the tables of an earlier load
-  if (!CheckRequirements(data)) return false;
-  auto bindings = std::make_unique<Bindings>(data);
-  bindings->validator.addRules(kEpisodeRules);
-  if (!BuildQualifierLists(bindings->qualifiers, data)) return FailUndeclared();
-  if (!bindings->unitFunctionLookup.Init(bindings->qualifiers, data)) return FailUndeclared();
-  bindings_ = std::move(bindings);
+bool ACCProcessor::Bindings::Bind(const ReferenceData& data) {
+  validator.addRules(kEpisodeRules);
+  return BuildQualifierLists(qualifiers, data) && unitFunctionLookup.Init(qualifiers, data);
+}
 
+bool ACCProcessor::Init(const ReferenceData& data) {
+  if (!Rebind(bindings_, data)) return false;
   FieldList inputEpisode = ToFieldList({kItemUnitFunction});
   for (std::string_view name : kDayArrayLayout) inputEpisode.emplace_back(name);
   inputEpisode.emplace_back(kItemStartDate);

@@ -39,6 +39,7 @@ class ACCProcessor : public ModeProcessorBase {
   // qualifier lists beside it.
   struct Bindings {
     explicit Bindings(const ReferenceData& data);
+    bool Bind(const ReferenceData& data);
     EpisodeValidator validator;
     QualifierLists qualifiers;
     UnitFunctionLookup unitFunctionLookup;

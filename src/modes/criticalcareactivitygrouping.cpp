@@ -109,4 +109,14 @@ bool CriticalCareActivityGrouping::Apply(Episode& episode, ActivityRuns& runs) c
   return true;
 }
 
+CriticalCareDayBindings::CriticalCareDayBindings(const ReferenceData& data,
+                                                 const ActivityGroupingTables& tables,
+                                                 std::span<const ValidationRuleSpec> rules)
+    : rules(rules), validator(&data.validationLists), activityGrouping(tables) {}
+
+bool CriticalCareDayBindings::Bind(const ReferenceData& data) {
+  validator.addRules(rules);
+  return BuildQualifierLists(qualifiers, data) && activityGrouping.Init(qualifiers, data);
+}
+
 }  // namespace hrg

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "records/datarecord.h"
+#include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
 #include "refdata/requirement.h"
@@ -104,6 +106,22 @@ class CriticalCareActivityGrouping {
   const CodeList* hierarchy_ = nullptr;
   const TriggerValueMap* activityTriggers_ = nullptr;
   const TriggerValueMap* refinementTriggers_ = nullptr;
+};
+
+// What a critical care day mode (PCC, NCC) binds: the validator with the
+// mode's rules, the qualifier lists, and the activity grouping over the
+// mode's tables, which points at those lists. Built afresh by every Init.
+struct CriticalCareDayBindings {
+  CriticalCareDayBindings(const ReferenceData& data, const ActivityGroupingTables& tables,
+                          std::span<const ValidationRuleSpec> rules);
+  // Adds the rules and binds the lists and the grouping; false when one is
+  // missing.
+  bool Bind(const ReferenceData& data);
+
+  std::span<const ValidationRuleSpec> rules;  // the mode's constant table
+  EpisodeValidator validator;
+  QualifierLists qualifiers;
+  CriticalCareActivityGrouping activityGrouping;
 };
 
 }  // namespace hrg

@@ -84,17 +84,16 @@ EMProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.val
 
 std::span<const Requirement> EMProcessor::requirements() const { return kRequirements; }
 
-bool EMProcessor::Init(const ReferenceData& data) {
-  bindings_.reset();  // bound to the tables of an earlier load
-  if (!CheckRequirements(data)) return false;
-  auto bindings = std::make_unique<Bindings>(data);
-  bindings->combinationTable = FindTriggerKind(data, kCombinationNeed);
-  if (!bindings->combinationTable) return FailUndeclared();
-  if (!BuildQualifierLists(bindings->qualifiers, data)) return FailUndeclared();
-  if (!bindings->patientGroupOverride.Init(bindings->qualifiers, data)) return FailUndeclared();
-  bindings->validator.addRules(kEpisodeRules);
-  bindings_ = std::move(bindings);
+bool EMProcessor::Bindings::Bind(const ReferenceData& data) {
+  combinationTable = FindTriggerKind(data, kCombinationNeed);
+  if (!combinationTable || !BuildQualifierLists(qualifiers, data)) return false;
+  if (!patientGroupOverride.Init(qualifiers, data)) return false;
+  validator.addRules(kEpisodeRules);
+  return true;
+}
 
+bool EMProcessor::Init(const ReferenceData& data) {
+  if (!Rebind(bindings_, data)) return false;
   SetFieldLists(
       {.inputEpisode = ToFieldList({kItemAge, kItemPatientGroup, kItemInvest, kItemTreat}),
        .outputEpisode = ToFieldList({kItemHrg})});

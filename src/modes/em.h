@@ -42,6 +42,7 @@ class EMProcessor : public ModeProcessorBase {
   // the qualifier lists beside it.
   struct Bindings {
     explicit Bindings(const ReferenceData& data);
+    bool Bind(const ReferenceData& data);
     const TriggerValueMap* combinationTable = nullptr;
     EpisodeValidator validator;
     QualifierLists qualifiers;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,20 @@ class ModeProcessorBase : public IModeProcessor {
   // For a binding that failed although CheckRequirements passed, which means
   // that requirements() lacks an entry Init looks up. Returns false.
   bool FailUndeclared();
+
+  // The frame of an Init whose bindings are one struct: drops the bindings of
+  // an earlier load, checks requirements(), then builds Bindings(data,
+  // args...) and keeps it only when its Bind(data) succeeds.
+  template <typename Bindings, typename... Args>
+  bool Rebind(std::unique_ptr<const Bindings>& bindings, const ReferenceData& data,
+              const Args&... args) {
+    bindings.reset();
+    if (!CheckRequirements(data)) return false;
+    auto fresh = std::make_unique<Bindings>(data, args...);
+    if (!fresh->Bind(data)) return FailUndeclared();
+    bindings = std::move(fresh);
+    return true;
+  }
 
  private:
   ModeFieldLists fields_;

@@ -56,12 +56,7 @@ NACProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.va
 std::span<const Requirement> NACProcessor::requirements() const { return kRequirements; }
 
 bool NACProcessor::Init(const ReferenceData& data) {
-  bindings_.reset();  // bound to the tables of an earlier load
-  if (!CheckRequirements(data)) return false;
-  auto bindings = std::make_unique<Bindings>(data);
-  if (!Bind(*bindings, data)) return FailUndeclared();
-  bindings_ = std::move(bindings);
-
+  if (!Rebind(bindings_, data)) return false;
   SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemSex, kItemMainSpecialty, kItemTretspef,
                                               kItemFirstAttendance, kItemProcedure}),
                  .outputEpisode = ToFieldList({kItemHrg, kItemGroupingMethodFlag, kItemDgvp,
@@ -69,15 +64,13 @@ bool NACProcessor::Init(const ReferenceData& data) {
   return true;
 }
 
-bool NACProcessor::Bind(Bindings& bindings, const ReferenceData& data) {
-  bindings.validator.addRules(kEpisodeRules);
-  const QualifierLists& qualifiers = bindings.qualifiers;
-  return bindings.codeDeleteLogic.Init(data) && BuildQualifierLists(bindings.qualifiers, data) &&
-         bindings.combinationLogic.Init(bindings.codeDeleteLogic, qualifiers, data) &&
-         bindings.procedureUnbundling.Init(qualifiers, bindings.codeDeleteLogic, data) &&
-         bindings.palliativeUnbundling.Init(qualifiers, data) &&
-         bindings.procedureDerivation.Init(qualifiers, data) &&
-         bindings.outpatientDecision.Init(qualifiers, data) &&
+bool NACProcessor::Bindings::Bind(const ReferenceData& data) {
+  validator.addRules(kEpisodeRules);
+  return codeDeleteLogic.Init(data) && BuildQualifierLists(qualifiers, data) &&
+         combinationLogic.Init(codeDeleteLogic, qualifiers, data) &&
+         procedureUnbundling.Init(qualifiers, codeDeleteLogic, data) &&
+         palliativeUnbundling.Init(qualifiers, data) &&
+         procedureDerivation.Init(qualifiers, data) && outpatientDecision.Init(qualifiers, data) &&
          FindTriggerKind(data, kMainSpecialtyNeed) != nullptr;
 }
 

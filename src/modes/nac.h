@@ -45,6 +45,8 @@ class NACProcessor : public ModeProcessorBase {
   // the qualifier lists and the code delete logic beside them.
   struct Bindings {
     explicit Bindings(const ReferenceData& data);
+    // Binds the components in their order; false at the first that fails.
+    bool Bind(const ReferenceData& data);
     EpisodeValidator validator;
     QualifierLists qualifiers;
     CodeDeleteLogic codeDeleteLogic;
@@ -55,8 +57,6 @@ class NACProcessor : public ModeProcessorBase {
     OutpatientHrgDecision outpatientDecision;
   };
 
-  // Binds the components in their order; false at the first that fails.
-  static bool Bind(Bindings& bindings, const ReferenceData& data);
   // Upper-casing and validation; the validation result.
   bool PrepareAttendance(Episode& attendance) const;
   // Groups one attendance; false when it makes the spell unsuccessful.

@@ -123,20 +123,10 @@ std::optional<std::string_view> WeightBand(std::string_view weight) {
 NCCProcessor::NCCProcessor() = default;
 NCCProcessor::~NCCProcessor() = default;
 
-NCCProcessor::Bindings::Bindings(const ReferenceData& data)
-    : validator(&data.validationLists), activityGrouping(kNeonatalTables) {}
-
 std::span<const Requirement> NCCProcessor::requirements() const { return kRequirements; }
 
 bool NCCProcessor::Init(const ReferenceData& data) {
-  bindings_.reset();  // bound to the tables of an earlier load
-  if (!CheckRequirements(data)) return false;
-  auto bindings = std::make_unique<Bindings>(data);
-  bindings->validator.addRules(kEpisodeRules);
-  if (!BuildQualifierLists(bindings->qualifiers, data)) return FailUndeclared();
-  if (!bindings->activityGrouping.Init(bindings->qualifiers, data)) return FailUndeclared();
-  bindings_ = std::move(bindings);
-
+  if (!Rebind(bindings_, data, kNeonatalTables, kEpisodeRules)) return false;
   SetFieldLists({.inputEpisode =
                      ToFieldList({kItemProcodet, kItemCcDate, kItemDisDate, kItemNccCcuf,
                                   kItemAgeDays, kItemDisMeth, kItemGestLen, kItemPerWt, kItemCcac}),

@@ -44,15 +44,7 @@ class NCCProcessor : public ModeProcessorBase {
   void GroupValidDay(Episode& day) const;
   void GroupByDominantActivity(Episode& day) const;
 
-  // Everything Init binds, built afresh by each Init; the grouping points at
-  // the qualifier lists beside it.
-  struct Bindings {
-    explicit Bindings(const ReferenceData& data);
-    EpisodeValidator validator;
-    QualifierLists qualifiers;
-    CriticalCareActivityGrouping activityGrouping;
-  };
-  std::unique_ptr<const Bindings> bindings_;  // null until an Init succeeds
+  std::unique_ptr<const CriticalCareDayBindings> bindings_;  // null until an Init succeeds
 };
 
 // The birth-weight band of a weight in kilograms: "0001_2000" above 0 up to

@@ -72,20 +72,10 @@ void AdjustDischargeMethod(Episode& day) {
 PCCProcessor::PCCProcessor() = default;
 PCCProcessor::~PCCProcessor() = default;
 
-PCCProcessor::Bindings::Bindings(const ReferenceData& data)
-    : validator(&data.validationLists), activityGrouping(kPaediatricTables) {}
-
 std::span<const Requirement> PCCProcessor::requirements() const { return kRequirements; }
 
 bool PCCProcessor::Init(const ReferenceData& data) {
-  bindings_.reset();  // bound to the tables of an earlier load
-  if (!CheckRequirements(data)) return false;
-  auto bindings = std::make_unique<Bindings>(data);
-  bindings->validator.addRules(kEpisodeRules);
-  if (!BuildQualifierLists(bindings->qualifiers, data)) return FailUndeclared();
-  if (!bindings->activityGrouping.Init(bindings->qualifiers, data)) return FailUndeclared();
-  bindings_ = std::move(bindings);
-
+  if (!Rebind(bindings_, data, kPaediatricTables, kEpisodeRules)) return false;
   SetFieldLists(
       {.inputEpisode = ToFieldList({kItemProcodet, kItemCcDate, kItemDisDate, kItemDisMeth,
                                     kItemPccCcuf, kItemCcac, kItemProcedure, kItemDiagnosis}),

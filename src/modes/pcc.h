@@ -41,15 +41,7 @@ class PCCProcessor : public ModeProcessorBase {
   // Date checks, upper-casing and validation; the day's validity.
   bool PrepareDay(Episode& day) const;
 
-  // Everything Init binds, built afresh by each Init; the grouping points at
-  // the qualifier lists beside it.
-  struct Bindings {
-    explicit Bindings(const ReferenceData& data);
-    EpisodeValidator validator;
-    QualifierLists qualifiers;
-    CriticalCareActivityGrouping activityGrouping;
-  };
-  std::unique_ptr<const Bindings> bindings_;  // null until an Init succeeds
+  std::unique_ptr<const CriticalCareDayBindings> bindings_;  // null until an Init succeeds
 };
 
 }  // namespace hrg

@@ -60,16 +60,15 @@ RenalProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.
 
 std::span<const Requirement> RenalProcessor::requirements() const { return kRequirements; }
 
-bool RenalProcessor::Init(const ReferenceData& data) {
-  bindings_.reset();  // bound to the tables of an earlier load
-  if (!CheckRequirements(data)) return false;
-  auto bindings = std::make_unique<Bindings>(data);
-  bindings->validator.addRules(kEpisodeRules);
-  if (!BuildQualifierLists(bindings->qualifiers, data)) return FailUndeclared();
-  bindings->modalityTable = FindTriggerKind(data, kModalityNeed);
-  if (!bindings->modalityTable) return FailUndeclared();
-  bindings_ = std::move(bindings);
+bool RenalProcessor::Bindings::Bind(const ReferenceData& data) {
+  validator.addRules(kEpisodeRules);
+  if (!BuildQualifierLists(qualifiers, data)) return false;
+  modalityTable = FindTriggerKind(data, kModalityNeed);
+  return modalityTable != nullptr;
+}
 
+bool RenalProcessor::Init(const ReferenceData& data) {
+  if (!Rebind(bindings_, data)) return false;
   SetFieldLists(
       {.inputEpisode = ToFieldList({kItemModality, kItemSite, kItemAccess, kItemHepatitisB,
                                     kItemHepatitisC, kItemHiv, kItemAge}),

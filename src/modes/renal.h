@@ -41,6 +41,7 @@ class RenalProcessor : public ModeProcessorBase {
   // Everything Init binds, built afresh by each Init.
   struct Bindings {
     explicit Bindings(const ReferenceData& data);
+    bool Bind(const ReferenceData& data);
     EpisodeValidator validator;
     QualifierLists qualifiers;
     const TriggerValueMap* modalityTable = nullptr;

@@ -214,7 +214,7 @@ std::span<const Requirement> APCProcessor::requirements() const { return kRequir
 
 bool APCProcessor::Init(const ReferenceData& data) {
   ApcComponents& components = *this;
-  components = ApcComponents();  // bound to the tables of an earlier load
+  components = ApcComponents();  // drops the bindings into an earlier load's tables
   if (!CheckRequirements(data)) return false;
   ApcComponents fresh;
   if (!fresh.Bind(data)) return FailUndeclared();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 
 #include "executablepath.h"
@@ -86,21 +87,22 @@ PrepareOutcome PrepareHost(const std::string& directory, const std::string& key)
   }
   Processor& processor = TheProcessor();
   processor.referenceData().tableKey = key;
-  char message[1024];
-  const int prepared = CS_TryPrepare(prefix.c_str(), message, sizeof message);
-  outcome.loadError = message;
-  if (prepared == 1) {
-    outcome.loaded = true;
+  try {
+    outcome.loaded = processor.Prepare(prefix.c_str());
+  } catch (const std::exception& error) {
+    outcome.loadError = error.what();
     return outcome;
   }
-  if (!outcome.loadError.empty()) return outcome;
-  // Registration happens only after a complete load, so an empty registry
-  // means a file could not be read; otherwise some mode's Init failed, and
-  // calling Init again (allowed at any time outside processing) tells which.
+  if (outcome.loaded) return outcome;
+  outcome.failure = processor.preparationFailure();
+  // Registration happens only after a complete load (and this process
+  // prepares once), so an empty registry means a file could not be read.
   if (processor.registry().empty()) return outcome;
   outcome.loaded = true;
-  for (const auto& [name, mode] : processor.registry()) {
-    if (!mode->Init(processor.referenceData())) outcome.failedModes.push_back(name);
+  for (const auto& entry : processor.registry()) {
+    if (!processor.mode(entry.first)->initFailure().empty()) {
+      outcome.failedModes.push_back(entry.first);
+    }
   }
   return outcome;
 }
@@ -125,16 +127,13 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
                       " (run `hrg check " + directory + "` for the record)");
   }
   if (!outcome.loaded && outcome.loadError.empty() && outcome.missingFiles.empty()) {
-    reasons.push_back("a reference-data file in " + prefix + " could not be read");
+    reasons.push_back("a reference-data file could not be read: " + outcome.failure);
   }
-  const ReferenceData& data = TheProcessor().referenceData();
-  for (const std::string& mode : outcome.failedModes) {
-    const std::vector<Requirement> missing = MissingRequirements(mode, data);
-    std::string reason = "mode " + mode + " cannot be initialised";
-    if (!missing.empty()) reason += ": " + missing.front().Describe() + " is missing";
-    reasons.push_back(reason);
+  for (const std::string& name : outcome.failedModes) {
+    reasons.push_back("mode " + name +
+                      " cannot be initialised: " + InitFailureReason(*FindMode(name)));
   }
-  if (!outcome.failedModes.empty() && TablesLookEmpty(data)) {
+  if (!outcome.failedModes.empty() && TablesLookEmpty(TheProcessor().referenceData())) {
     reasons.push_back("the tables are (nearly) empty: is the table key right (--key, " +
                       std::string(kKeyVariable) + ")?");
   }
@@ -146,6 +145,8 @@ std::vector<std::string> RegisteredModes() {
   for (const auto& entry : TheProcessor().registry()) names.push_back(entry.first);
   return names;
 }
+
+const ModeProcessorBase* FindMode(std::string_view name) { return TheProcessor().mode(name); }
 
 std::string_view ProcessWhole(const char* request, std::vector<char>& buffer) {
   if (buffer.size() < kInitialBufferSize) buffer.resize(kInitialBufferSize);

@@ -4,6 +4,10 @@
 #include <string_view>
 #include <vector>
 
+namespace hrg {
+class ModeProcessorBase;
+}
+
 namespace hrg::cli {
 
 // A place where the tool looks for its sample reference data.
@@ -52,11 +56,12 @@ struct PrepareOutcome {
   std::string loadError;                  // text of a LoadError, empty if none
   bool loaded = false;                    // every table file was read
   std::vector<std::string> failedModes;   // modes whose Init failed
+  std::string failure;                    // the preparation's own reason, empty if none
   bool ok() const { return loaded && loadError.empty() && failedModes.empty(); }
 };
 
 // Sets the key on the processor's reference data and prepares the plug-in
-// with `directory`; then finds out which modes' Init failed.
+// with `directory`, collecting the modes whose Init failed.
 PrepareOutcome PrepareHost(const std::string& directory, const std::string& key);
 
 // One line per reason the data cannot be used, each saying what to fix.
@@ -65,6 +70,10 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
 
 // Names of the registered modes.
 std::vector<std::string> RegisteredModes();
+
+// The mode object named `name` (its declaration and its last Init's
+// failure); null for an unknown name.
+const ModeProcessorBase* FindMode(std::string_view name);
 
 // Groups one request (a C string); the buffer grows and the request is
 // retried until the whole response fits. Returns the response text, which

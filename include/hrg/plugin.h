@@ -37,7 +37,11 @@
  *
  * Failed preparation: a preparation whose files cannot all be read, or that
  * stops on an exception, changes nothing; after an earlier successful one the
- * modes keep grouping with the tables they were prepared with.
+ * modes keep grouping with the tables they were prepared with. When the files
+ * were read but a mode cannot be initialised from them, the result is 0 as
+ * well: the other modes group with the new tables, and the failed mode groups
+ * nothing, as one never prepared (it keeps only its field lists for the
+ * schema). CS_TryPrepare's message says which of these happened.
  *
  * Threads: CS_Process and CS_GetSchema may run concurrently from any number of
  * threads, as may the descriptive exports. CS_Prepare / CS_TryPrepare must not
@@ -124,12 +128,23 @@ HRG_API int CS_VersionMnr(void);
  * appended to it as they stand, so it normally ends with a separator).
  * Returns 1 when every table file was read and every mode initialised, 0
  * otherwise; a null path returns 0 and changes nothing. May throw (see
- * Exceptions above). */
+ * Exceptions above). CS_TryPrepare also says why it returned 0. */
 HRG_API int CS_Prepare(const char* path);
 /* CS_Prepare for hosts that cannot catch exceptions; never throws. On return
  * `message` (when not null and `length` > 0) holds a NUL-terminated text, cut
- * to `length` - 1 characters: empty, or, when preparation stopped on an
- * exception, its message (the result is then 0). */
+ * to `length` - 1 characters: empty when the result is 1, otherwise why it is
+ * 0, one of
+ * - the exception's message, when preparation stopped on one;
+ * - "no reference-data directory given", for a null path;
+ * - each table file that could not be read, as "<file> could not be opened
+ *   (<path>)" or "<file> could not be read to its end (<path>)";
+ * - each mode whose initialisation failed, in name order, with the first
+ *   entry of the tables it lacks, as "<mode>: <entry> missing from <file>",
+ *   e.g. "APC: trigger kind Core1/ICD missing from
+ *   TriggerAndRulesToHrg.csv.enc"; an entry is a "code list <name>", a
+ *   "validation list <name>", a "trigger kind <setting>/<kind>" or a
+ *   "trigger value <setting>/<kind>/<value>".
+ * Several files or modes are joined by "; ". */
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length);
 /* Groups one JSON request; the first argument is ignored. See Results. */
 HRG_API int CS_Process(int ignored, const char* request, char* buffer, uint64_t length);

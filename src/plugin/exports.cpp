@@ -15,6 +15,12 @@ constexpr const char* kProtocolFormat = "JSON";
 constexpr const char* kDescription = "Varnholt 2022-23";
 constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
+hrg::Processor& TheProcessor() {
+  // Constructed once, thread-safely, on first use; destroyed at unload.
+  static hrg::Processor processor;
+  return processor;
+}
+
 void CopyMessage(const char* text, char* message, uint64_t length) {
   if (message == nullptr || length == 0) return;
   const size_t size = std::strlen(text);
@@ -37,11 +43,7 @@ extern "C" {
 
 HRG_API int GetVersion(void) { return HRG_INTERFACE_VERSION; }
 
-HRG_API IProcessor* GetPlugin(void) {
-  // Constructed once, thread-safely, on first use; destroyed at unload.
-  static hrg::Processor processor;
-  return &processor;
-}
+HRG_API IProcessor* GetPlugin(void) { return &TheProcessor(); }
 
 HRG_API PluginInfo Info(void) {
   return PluginInfo{1, kPluginName, kPluginKind, kProtocolFormat, kDescription};
@@ -61,7 +63,9 @@ HRG_API int CS_Prepare(const char* path) {
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length) {
   CopyMessage("", message, length);
   try {
-    return GetPlugin()->Prepare(path) ? 1 : 0;
+    hrg::Processor& processor = TheProcessor();
+    if (processor.Prepare(path)) return 1;
+    CopyMessage(processor.preparationFailure().c_str(), message, length);
   } catch (const std::exception& error) {
     CopyMessage(error.what(), message, length);
   } catch (...) {

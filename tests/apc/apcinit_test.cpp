@@ -192,21 +192,28 @@ TEST(ApcInitTest, FailedInitKeepsNoBindingIntoEarlierTables) {
     Spell spell;
     EXPECT_EQ(GroupDiagnosisEpisode(apc, spell).item("HRG"), "EB10A");
   }
-  // Core5 is bound at step 10: the steps before it bind the new tables, the
-  // diagnosis and classification steps after it stay unbound.
+  // Core5 is bound at step 10. A failed Init keeps none of its bindings, of
+  // the steps before it neither: the mode is left as one never initialised.
   ReferenceData second;
   BuildApcReferenceData(second);
   EraseSetting(second, "Core5");
   EXPECT_FALSE(apc.Init(second));
-  // A binding left on the first tables would now find this HRG.
+  EXPECT_EQ(apc.initFailure(),
+            "APC: trigger value Core5/Default/0 missing from TriggerAndRulesToHrg.csv.enc");
+  // A binding left on the first tables would now find these HRGs.
   first.triggers["Core1"]["ICD"]["I219"].front().entries.front().hrg = "EB99Z";
+  first.triggers["Core1"]["OPCS"]["W371"].front().entries.front().hrg = "HN99Z";
   Spell spell;
-  Episode episode = GroupDiagnosisEpisode(apc, spell);
+  testing::FillSpell(spell, {});
+  spell.episodes.push_back(MakeEpisode("1", {"I219"}, {"W371"}, {{"SEX", "9"}}));
+  ASSERT_TRUE(apc.Process(spell));
+  Episode& episode = spell.episodes.front();
   EXPECT_EQ(episode.findItem("DiagHRG"), nullptr);
+  EXPECT_EQ(episode.findItem("ProcHRG"), nullptr);
   EXPECT_EQ(episode.findItem("ExceptHRG"), nullptr);
   EXPECT_EQ(episode.item("PBC"), "PBC02U1");
   EXPECT_EQ(episode.item("HRG"), "UZ01Z");
-  EXPECT_TRUE(episode.errors.empty());
+  EXPECT_TRUE(episode.errors.empty()) << "no validator is bound";
 }
 
 TEST(ApcInitTest, UnboundModeGroupsNothing) {

@@ -3,6 +3,10 @@
 # when any is missing.
 set -euo pipefail
 packages=(cmake g++ make rapidjson-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+# The Python package and its tests: Debian's interpreter with pandas, Dask and
+# pytest, and what an offline `pip install --no-build-isolation` needs.
+packages+=(python3 python3-pandas python3-dask python3-distributed python3-pytest python3-venv
+           python3-setuptools python3-wheel)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi

@@ -21,15 +21,6 @@ _REQUESTS_PER_TASK = 64
 _TASKS_PER_THREAD = 4
 
 
-def available_cores():
-    """The cores this process may run on (a taskset or a container's limit
-    counts), at least 1."""
-    try:
-        return max(1, len(os.sched_getaffinity(0)))
-    except AttributeError:
-        return max(1, os.cpu_count() or 1)
-
-
 # Made once: json.dumps with any option builds a new encoder on every call.
 _JSON_ENCODER = json.JSONEncoder(ensure_ascii=False, check_circular=False)
 
@@ -92,14 +83,22 @@ class Grouper:
         return json.loads(_decode(self._library.call_whole(export, _encode(text))))
 
     def group_many(self, requests, threads=None):
-        """The responses to `requests`, in their order, grouped on `threads`
-        threads (default: every available core). A request given as a dict
-        gets its response as a dict, one given as a JSON text its response
-        text. `requests` is read as the responses are taken, a few hundred
-        ahead."""
-        threads = threads or available_cores()
-        if threads == 1:
+        """The responses to `requests`, in their order. A request given as a
+        dict gets its response as a dict, one given as a JSON text its
+        response text. `requests` is read as the responses are taken, a few
+        hundred ahead.
+
+        `threads` > 1 groups on that many threads: the library groups in
+        parallel, since ctypes releases the GIL for each call, but every
+        call also hands the GIL over, which costs about as much as grouping
+        a small spell; so several threads pay only for requests that take
+        far longer than that (tens of microseconds each). The default, None,
+        is one thread.
+        """
+        if threads is None or threads == 1:
             return map(self._one, requests)
+        if threads < 1:
+            raise ValueError(f"threads must be at least 1, not {threads}")
         return self._in_threads(iter(requests), threads)
 
     def _one(self, request):

@@ -88,6 +88,14 @@ def test_a_header_the_tool_refuses_raises_its_message(grouper, tmp_path, header)
     assert done.stderr.strip().endswith(f"{path}: {refused.value}")
 
 
+def test_an_element_number_beyond_the_limit_is_refused(grouper):
+    frame = pd.DataFrame([["A", "I219"]], columns=["SpellId", "Diagnosis_100001"])
+    with pytest.raises(ValueError, match='"Diagnosis_100001": elements are numbered up to'):
+        group_frame(frame, "APC", grouper=grouper)
+    frame.columns = ["SpellId", "Diagnosis_100000"]
+    assert len(group_frame(frame, "APC", grouper=grouper)) == 1  # the limit itself is taken
+
+
 def test_an_unknown_mode_raises_the_tools_message(grouper):
     done = run_cli("group", EXAMPLES / "apc.csv", "--mode", "XYZ", "--format", "csv",
                    check=False)

@@ -48,9 +48,11 @@ def test_a_local_cluster_groups_episodes_as_the_tool_does(tmp_path):
     with LocalCluster(n_workers=2, processes=True, threads_per_worker=2, host="127.0.0.1",
                       dashboard_address=None, worker_dashboard_address=None) as cluster, \
             Client(cluster) as client:
-        cut = frame["SpellId"][divisions[1]]
-        with pytest.raises(hrg.HrgError, match=f'spell "{cut}" lies in partitions 0 and 1'):
+        with pytest.raises(hrg.HrgError) as cut:
             group_dataframe(episodes, "APC").compute()
+        # Whichever partition fails first names its spell.
+        assert any(f'spell "{frame["SpellId"][row]}" lies in partitions {k - 1} and {k}'
+                   in str(cut.value) for k, row in enumerate(divisions[1:-1], 1))
 
         together = partition_by_spell(episodes, "SpellId")
         grouped = group_dataframe(together, "APC")

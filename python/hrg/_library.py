@@ -46,7 +46,9 @@ def find_library(explicit=None):
     named = os.environ.get(LIBRARY_VARIABLE)
     if named:
         return _existing(Path(named), "$" + LIBRARY_VARIABLE)
-    places = [BUNDLED_DIR / library_file_name(), _SOURCE_BUILD_DIR / library_file_name()]
+    places = [BUNDLED_DIR / library_file_name()]
+    if (_PACKAGE_DIR.parent / "pyproject.toml").is_file():  # in a source tree
+        places.append(_SOURCE_BUILD_DIR / library_file_name())
     for place in places:
         if place.is_file():
             return place.resolve()

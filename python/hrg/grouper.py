@@ -4,7 +4,6 @@ import collections
 import concurrent.futures
 import itertools
 import json
-import os
 import threading
 
 from . import _library
@@ -62,6 +61,7 @@ class Grouper:
     def __init__(self, refdata=None, key=None, library=None):
         self._library, self.refdata = _library.prepared_library(library, refdata, key)
         self.library = self._library.path
+        self._schema = None
 
     def group_json(self, text):
         """The plug-in's response to one request text, exactly."""
@@ -125,7 +125,14 @@ class Grouper:
 
     def schema(self):
         """The schema document: every mode with its input and output fields."""
-        return json.loads(self._library.schema())
+        return json.loads(self._schema_text())
+
+    def _schema_text(self):
+        # The schema changes only with a preparation, and a process prepares
+        # once.
+        if self._schema is None:
+            self._schema = self._library.schema()
+        return self._schema
 
     @property
     def version(self):

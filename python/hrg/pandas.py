@@ -18,6 +18,7 @@ import threading
 import pandas as pd
 
 from . import csvformat
+from .errors import HrgError
 from .grouper import shared_grouper, to_json
 
 
@@ -68,7 +69,7 @@ def _group_frame(df, mode, spell_id_column, extra_spell_items, extra_episode_ite
         response = json.loads(grouper.group_json(to_json(request)))
         spell_rows = output.rows(response, spell_id)
         if len(spell_rows) != count:
-            raise RuntimeError(f"the response to spell {spell_id!r} has {len(spell_rows)} "
+            raise HrgError(f"the response to spell {spell_id!r} has {len(spell_rows)} "
                                f"rows for {count} episodes")
         cells.extend(spell_rows)
     return _frame(df.index, output_header, len(keep_columns), first_line,

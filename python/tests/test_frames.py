@@ -1,6 +1,5 @@
 """hrg.pandas.group_frame against `hrg group --format csv` on the same rows."""
 
-import io
 
 import numpy as np
 import pandas as pd

@@ -58,6 +58,9 @@ def test_a_local_cluster_groups_episodes_as_the_tool_does(tmp_path):
         grouped = group_dataframe(together, "APC")
         assert grouped.npartitions == PARTITIONS
         result = grouped.compute()
-        assert set(client.run(_groupers_of_this_process).values()) == {1}
+        # One Grouper per worker process, however many partitions it grouped
+        # (a worker may have been given none).
+        groupers = client.run(_groupers_of_this_process).values()
+        assert set(groupers) <= {0, 1} and 1 in groupers
 
     assert_frame_equal(result.reset_index(drop=True), expected)

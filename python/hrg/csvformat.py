@@ -66,7 +66,7 @@ class InputLayout:
         self.spell_id_index = None
         self._items = []      # (column index, item name)
         self._id_index = None
-        arrays = {}           # item name -> [(column index, element number, 0 for a list)]
+        arrays = {}           # item name -> [(column index, element number or 0 for a list)]
         seen = set()
         for index, name in enumerate(header):
             if name == "":

@@ -26,7 +26,7 @@ def test_group_json_answers_every_example_as_the_tool_does(grouper, example):
 
 def test_a_response_larger_than_the_first_buffer_comes_whole(grouper):
     request = json.loads(_lines(EXAMPLES / "em.jsonl")[0])
-    request["Spell"]["Episodes"] *= 20000  # a response of some megabytes
+    request["Spell"]["Episodes"] *= 20000  # a response of close to a megabyte
     response = grouper.group_json(json.dumps(request))
     assert len(response) > 8 * _library._INITIAL_BUFFER
     assert len(json.loads(response)["Episodes"]) == len(request["Spell"]["Episodes"])

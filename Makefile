@@ -18,6 +18,14 @@ bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg_bench
 	@$(BENCH_BUILD)/bench/hrg_bench $(BENCH_ARGS)
+	@$(MAKE) --no-print-directory bench-python
+
+# The Python package's figures against their bounds (part of `make bench`).
+.PHONY: bench-python
+bench-python: deps
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg hrg_cli sample_data hrg_process_loop
+	@/usr/bin/python3 bench/python/python_bench.py --build $(BENCH_BUILD) $(PYTHON_BENCH_ARGS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null

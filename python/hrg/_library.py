@@ -235,10 +235,10 @@ def _prepare(loaded, directory, key, wanted_key):
             os.environ[KEY_VARIABLE] = previous
     if result == 1:
         return
-    if message:
-        raise ReferenceDataError(
-            f"the reference data in {directory} could not be linked: {message}")
+    # The library names what failed: a LoadError's text, the files it could
+    # not read, or each mode with the table entry it lacks. Tables read with
+    # the wrong key look like tables that lack everything.
+    reason = message or "a table file could not be read or a mode could not be initialised"
     raise ReferenceDataError(
-        f"the reference data in {directory} could not be used: a table file could not be read, "
-        f"or a mode could not be initialised from the tables (is the table key right?); "
-        f"`hrg check {directory}` names what is missing")
+        f"the reference data in {directory} could not be used: {reason} "
+        f"(is the table key right? `hrg check {directory}` says more)")

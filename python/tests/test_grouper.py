@@ -104,7 +104,7 @@ try:
 except hrg.ReferenceDataError as error:
     print(error)
 """)
-    assert "could not be linked: ImportTriggers  - Rule missing from table" in done.stdout, done
+    assert "could not be used: ImportTriggers  - Rule missing from table" in done.stdout, done
 
 
 def test_a_second_grouper_with_other_tables_or_key_is_refused(grouper, tmp_path):

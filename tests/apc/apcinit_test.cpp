@@ -192,8 +192,8 @@ TEST(ApcInitTest, FailedInitKeepsNoBindingIntoEarlierTables) {
     Spell spell;
     EXPECT_EQ(GroupDiagnosisEpisode(apc, spell).item("HRG"), "EB10A");
   }
-  // Core5 is bound at step 10. A failed Init keeps none of its bindings, of
-  // the steps before it neither: the mode is left as one never initialised.
+  // Core5 is bound at step 10: the steps before it bind the new tables, the
+  // diagnosis and classification steps after it stay unbound.
   ReferenceData second;
   BuildApcReferenceData(second);
   EraseSetting(second, "Core5");
@@ -203,17 +203,22 @@ TEST(ApcInitTest, FailedInitKeepsNoBindingIntoEarlierTables) {
   // A binding left on the first tables would now find these HRGs.
   first.triggers["Core1"]["ICD"]["I219"].front().entries.front().hrg = "EB99Z";
   first.triggers["Core1"]["OPCS"]["W371"].front().entries.front().hrg = "HN99Z";
+  {
+    Spell spell;
+    Episode episode = GroupDiagnosisEpisode(apc, spell);
+    EXPECT_EQ(episode.findItem("DiagHRG"), nullptr);
+    EXPECT_EQ(episode.findItem("ExceptHRG"), nullptr);
+    EXPECT_EQ(episode.item("PBC"), "PBC02U1");
+    EXPECT_EQ(episode.item("HRG"), "UZ01Z");
+    EXPECT_TRUE(episode.errors.empty());
+  }
+  // The procedure step, bound before the failure, reads the new tables.
   Spell spell;
   testing::FillSpell(spell, {});
   spell.episodes.push_back(MakeEpisode("1", {"I219"}, {"W371"}, {{"SEX", "9"}}));
   ASSERT_TRUE(apc.Process(spell));
-  Episode& episode = spell.episodes.front();
-  EXPECT_EQ(episode.findItem("DiagHRG"), nullptr);
-  EXPECT_EQ(episode.findItem("ProcHRG"), nullptr);
-  EXPECT_EQ(episode.findItem("ExceptHRG"), nullptr);
-  EXPECT_EQ(episode.item("PBC"), "PBC02U1");
-  EXPECT_EQ(episode.item("HRG"), "UZ01Z");
-  EXPECT_TRUE(episode.errors.empty()) << "no validator is bound";
+  EXPECT_EQ(spell.episodes.front().item("ProcHRG"),
+            second.triggers["Core1"]["OPCS"]["W371"].front().entries.front().hrg);
 }
 
 TEST(ApcInitTest, UnboundModeGroupsNothing) {

@@ -213,12 +213,15 @@ bool ApcComponents::Bind(const ReferenceData& data) {
 std::span<const Requirement> APCProcessor::requirements() const { return kRequirements; }
 
 bool APCProcessor::Init(const ReferenceData& data) {
-  ApcComponents& components = *this;
-  components = ApcComponents();  // drops the bindings into an earlier load's tables
-  if (!CheckRequirements(data)) return false;
+  // The components bind in order and the first that fails stops the binding.
+  // Those bound before it stay bound, to the new tables; the later ones stay
+  // unbound and derive nothing. Either way nothing keeps pointing into an
+  // earlier load's tables, and the field lists change only on success.
   ApcComponents fresh;
-  if (!fresh.Bind(data)) return FailUndeclared();
-  components = std::move(fresh);
+  const bool bound = fresh.Bind(data);
+  static_cast<ApcComponents&>(*this) = std::move(fresh);
+  if (!CheckRequirements(data)) return false;
+  if (!bound) return FailUndeclared();
   SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
                  .outputSpell = ToFieldList(kOutputSpellFields),
                  .outputEpisode = ToFieldList(kOutputEpisodeFields)});

@@ -50,10 +50,11 @@ struct ApcComponents {
   CodePrefetcher codePrefetcher_;
 };
 
-// The admitted patient care mode ("APC"). Init checks the reference data for
-// everything its components bind, then binds them afresh; it keeps the new
-// bindings (and fills the field lists) only when it succeeds, and a failed
-// Init leaves every component unbound. Process groups every episode through
+// The admitted patient care mode ("APC"). Init binds its components afresh,
+// in a fixed order, stopping at the first table entry that is missing: the
+// components bound before it keep their new bindings, the others stay
+// unbound; the field lists are filled only when every component bound, and
+// the reason of a failure is the first missing entry of the declaration. Process groups every episode through
 // a fixed pipeline, chooses one HRG per record by precedence, and then groups
 // the spell: on its only episode, or on a spell record merged from all of
 // them. Process keeps every working value in the Spell or on its stack, so

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build run test clean test-asan test-tsan fuzz
+.PHONY: all deps configure build run test clean test-asan test-tsan fuzz install package
 
 all: build
 
@@ -18,6 +18,14 @@ bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg_bench
 	@$(BENCH_BUILD)/bench/hrg_bench $(BENCH_ARGS)
+	@$(MAKE) --no-print-directory bench-python
+
+# The Python package's figures against their bounds (part of `make bench`).
+.PHONY: bench-python
+bench-python: deps
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg hrg_cli sample_data hrg_process_loop
+	@/usr/bin/python3 bench/python/python_bench.py --build $(BENCH_BUILD) $(PYTHON_BENCH_ARGS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -30,6 +38,16 @@ test: build
 
 run: build
 	@bash scripts/run-examples.sh $(BUILD)
+
+# Installs the build under PREFIX (bin/, lib/<multiarch>/, include/, share/);
+# DESTDIR, when set, is put before it as usual.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/hrg_<version>_amd64.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer: any
 # report aborts the test that made it, and so fails the run.
@@ -77,5 +95,32 @@ fuzz: deps
 	done; \
 	echo "fuzz: $(words $(FUZZERS)) passed, 0 failed"
 
+# The Windows build: hrg.dll and hrg.exe cross-built with MinGW-w64 into
+# $(WINDOWS_BUILD)/. The build packs the sample data with hrg.exe under Wine,
+# in a Wine prefix of its own; its server is started first (so no test
+# inherits it) and stopped at the end.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+WINE = bash scripts/wine.sh $(WINDOWS_BUILD)/wineprefix
+
+.PHONY: windows test-windows windows-configure
+windows-configure:
+	@bash scripts/install-deps.sh --windows
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		$(WINDOWS_FLAGS) >/dev/null
+
+windows: windows-configure
+	@$(WINE) start
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target hrg hrg_cli sample_data; \
+		status=$$?; $(WINE) stop; exit $$status
+
+# Every test that needs no POSIX shell, under Wine, plus the Windows-only
+# ones: the export table, a C host grouping the examples, hrg.exe on them.
+test-windows: windows-configure
+	@$(WINE) start
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) && \
+		ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
+		status=$$?; $(WINE) stop; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

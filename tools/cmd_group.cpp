@@ -434,8 +434,7 @@ void AddGroupCommand(CLI::App& app, int& exitCode) {
   command->add_option("--mode", options->mode,
                       "Mode of the cases (APC, ACC, PCC, NCC, NAC, EM, NRD); needed for CSV "
                       "input, and given to JSON requests that name no \"Group\"");
-  command->add_option("--refdata", options->refdata, "Directory of the six table files")
-      ->capture_default_str();
+  command->add_option("--refdata", options->refdata, kRefdataOptionHelp);
   command->add_option("--key", options->key,
                       "Table key (default: $HRG_TABLE_KEY, else the standard key)");
   command->add_option("--threads", options->threads, "Worker threads (default: all cores)")

@@ -50,8 +50,7 @@ void AddSchemaCommand(CLI::App& app, int& exitCode) {
   CLI::App* command = app.add_subcommand(
       "schema", "Print the schema document: every mode with its input and output fields");
   command->add_flag("--pretty", options->pretty, "Indent the document");
-  command->add_option("--refdata", options->refdata, "Directory of the six table files")
-      ->capture_default_str();
+  command->add_option("--refdata", options->refdata, kRefdataOptionHelp);
   command->add_option("--key", options->key,
                       "Table key (default: $HRG_TABLE_KEY, else the standard key)");
   command->callback([options, &exitCode] { exitCode = RunSchema(*options); });

@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 
+#include "executablepath.h"
 #include "plugin/processor.h"
 #include "refdata/loaders.h"
 #include "refdatacheck.h"
-
-#ifndef HRG_DEFAULT_REFDATA
-#define HRG_DEFAULT_REFDATA "data/sample/"
-#endif
 
 namespace hrg::cli {
 namespace {
@@ -22,12 +20,44 @@ constexpr const char* kKeyVariable = kTableKeyVariable;
 constexpr size_t kInitialBufferSize = 64 * 1024;
 // A response that needs more than this is not taken as a response at all.
 constexpr size_t kMaximumBufferSize = size_t{1} << 31;
+constexpr const char* kTableFiles[] = {kValidationListsFile, kCodeListsFile,   kRulesFile,
+                                       kTriggersFile,        kCombinationsFile, kCodeTextsFile};
 
 Processor& TheProcessor() { return *static_cast<Processor*>(GetPlugin()); }
 
+bool HoldsEveryTableFile(const std::string& prefix) {
+  for (const char* file : kTableFiles) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(prefix + file, ignored)) return false;
+  }
+  return true;
+}
+
+RefdataCandidate MakeCandidate(const std::filesystem::path& directory) {
+  RefdataCandidate candidate;
+  // Appending an empty name ends the path with the platform's separator.
+  candidate.directory = (directory.lexically_normal() / "").string();
+  candidate.found = HoldsEveryTableFile(candidate.directory);
+  return candidate;
+}
+
 }  // namespace
 
-std::string DefaultRefdataDirectory() { return HRG_DEFAULT_REFDATA; }
+std::vector<RefdataCandidate> SampleRefdataCandidates() {
+  const std::filesystem::path executable = ExecutablePath();
+  if (executable.empty()) return {MakeCandidate("data/sample")};
+  const std::filesystem::path directory = executable.parent_path();
+  return {MakeCandidate(directory / ".." / "share" / "hrg" / "data" / "sample"),
+          MakeCandidate(directory / "data" / "sample")};
+}
+
+std::string DefaultRefdataDirectory() {
+  const std::vector<RefdataCandidate> candidates = SampleRefdataCandidates();
+  for (const RefdataCandidate& candidate : candidates) {
+    if (candidate.found) return candidate.directory;
+  }
+  return candidates.front().directory;
+}
 
 std::string ResolveTableKey(const std::string& optionValue) {
   if (!optionValue.empty()) return optionValue;
@@ -38,15 +68,18 @@ std::string ResolveTableKey(const std::string& optionValue) {
 
 std::string DirectoryPrefix(std::string directory) {
   if (directory.empty()) return "./";
-  if (directory.back() != '/') directory.push_back('/');
+  // On Windows a backslash separates too: C:\data\tables\ needs nothing added.
+  const bool windows = std::filesystem::path::preferred_separator == '\\';
+  if (directory.back() != '/' && !(windows && directory.back() == '\\')) {
+    directory.push_back('/');
+  }
   return directory;
 }
 
 PrepareOutcome PrepareHost(const std::string& directory, const std::string& key) {
   PrepareOutcome outcome;
   const std::string prefix = DirectoryPrefix(directory);
-  for (const char* file : {kValidationListsFile, kCodeListsFile, kRulesFile, kTriggersFile,
-                           kCombinationsFile, kCodeTextsFile}) {
+  for (const char* file : kTableFiles) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(prefix + file, ignored)) {
       outcome.missingFiles.emplace_back(file);
@@ -54,21 +87,22 @@ PrepareOutcome PrepareHost(const std::string& directory, const std::string& key)
   }
   Processor& processor = TheProcessor();
   processor.referenceData().tableKey = key;
-  char message[1024];
-  const int prepared = CS_TryPrepare(prefix.c_str(), message, sizeof message);
-  outcome.loadError = message;
-  if (prepared == 1) {
-    outcome.loaded = true;
+  try {
+    outcome.loaded = processor.Prepare(prefix.c_str());
+  } catch (const std::exception& error) {
+    outcome.loadError = error.what();
     return outcome;
   }
-  if (!outcome.loadError.empty()) return outcome;
-  // Registration happens only after a complete load, so an empty registry
-  // means a file could not be read; otherwise some mode's Init failed, and
-  // calling Init again (allowed at any time outside processing) tells which.
+  if (outcome.loaded) return outcome;
+  outcome.failure = processor.preparationFailure();
+  // Registration happens only after a complete load (and this process
+  // prepares once), so an empty registry means a file could not be read.
   if (processor.registry().empty()) return outcome;
   outcome.loaded = true;
-  for (const auto& [name, mode] : processor.registry()) {
-    if (!mode->Init(processor.referenceData())) outcome.failedModes.push_back(name);
+  for (const auto& entry : processor.registry()) {
+    if (!processor.mode(entry.first)->initFailure().empty()) {
+      outcome.failedModes.push_back(entry.first);
+    }
   }
   return outcome;
 }
@@ -80,21 +114,26 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
   for (const std::string& file : outcome.missingFiles) {
     reasons.push_back("missing reference-data file " + prefix + file);
   }
+  if (!outcome.missingFiles.empty() && prefix == DefaultRefdataDirectory()) {
+    std::string places;
+    for (const RefdataCandidate& candidate : SampleRefdataCandidates()) {
+      places += (places.empty() ? "" : ", ") + candidate.directory;
+    }
+    reasons.push_back("no sample reference data was found beside hrg (looked in " + places +
+                      "): name the directory with --refdata");
+  }
   if (!outcome.loadError.empty()) {
     reasons.push_back("the reference data could not be linked: " + outcome.loadError +
                       " (run `hrg check " + directory + "` for the record)");
   }
   if (!outcome.loaded && outcome.loadError.empty() && outcome.missingFiles.empty()) {
-    reasons.push_back("a reference-data file in " + prefix + " could not be read");
+    reasons.push_back("a reference-data file could not be read: " + outcome.failure);
   }
-  const ReferenceData& data = TheProcessor().referenceData();
-  for (const std::string& mode : outcome.failedModes) {
-    const std::vector<Requirement> missing = MissingRequirements(mode, data);
-    std::string reason = "mode " + mode + " cannot be initialised";
-    if (!missing.empty()) reason += ": " + missing.front().Describe() + " is missing";
-    reasons.push_back(reason);
+  for (const std::string& name : outcome.failedModes) {
+    reasons.push_back("mode " + name +
+                      " cannot be initialised: " + InitFailureReason(*FindMode(name)));
   }
-  if (!outcome.failedModes.empty() && TablesLookEmpty(data)) {
+  if (!outcome.failedModes.empty() && TablesLookEmpty(TheProcessor().referenceData())) {
     reasons.push_back("the tables are (nearly) empty: is the table key right (--key, " +
                       std::string(kKeyVariable) + ")?");
   }
@@ -106,6 +145,8 @@ std::vector<std::string> RegisteredModes() {
   for (const auto& entry : TheProcessor().registry()) names.push_back(entry.first);
   return names;
 }
+
+const ModeProcessorBase* FindMode(std::string_view name) { return TheProcessor().mode(name); }
 
 std::string_view ProcessWhole(const char* request, std::vector<char>& buffer) {
   if (buffer.size() < kInitialBufferSize) buffer.resize(kInitialBufferSize);

@@ -2,9 +2,26 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "host.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#endif
 
 int main(int argc, char** argv) {
-  CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in"};
+#if defined(_WIN32)
+  // Bytes in and out as they are: no CR added before each LF of the output,
+  // no CR taken away or Ctrl-Z taken as the end of the input.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  // Named, so that the help shows "hrg" wherever the executable lies.
+  CLI::App app{"hrg: groups hospital activity into HRGs with the hrg plug-in", "hrg"};
+  // Options begin with '-' on every platform: "/data/tables" is a path.
+  // Set before the commands are added, which take it over.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   int exitCode = 0;
   hrg::cli::AddVersionCommand(app, exitCode);
@@ -12,6 +29,9 @@ int main(int argc, char** argv) {
   hrg::cli::AddPackCommands(app, exitCode);
   hrg::cli::AddGroupCommand(app, exitCode);
   hrg::cli::AddCheckCommand(app, exitCode);
+  // Set after the commands are added, so that only the tool's own help (and
+  // hrg(1)) carries it, not that of each command.
+  app.footer(hrg::cli::kRefdataSearchHelp);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

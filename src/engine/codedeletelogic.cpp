@@ -9,9 +9,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kApproachList = "Approach";
-constexpr std::string_view kSiteList = "Site";
-
 // Sets bit `index` when the marks cover it; a caller's bit set of another
 // length never leads to a write outside it.
 void Mark(PositionMarks& marks, size_t index) {
@@ -46,21 +43,15 @@ void BlankMarked(const PositionMarks& marks, StringList& procedures) {
 }  // namespace
 
 bool CodeDeleteLogic::Init(const ReferenceData& data) {
-  Reset();
-  const CodeList* approach = data.findCodeList(kApproachList);
+  *this = CodeDeleteLogic();  // nothing of an earlier Init stays bound
+  const CodeList* approach = FindCodeList(data, kApproachListNeed);
   if (approach == nullptr) return false;
-  const CodeList* site = data.findCodeList(kSiteList);
+  const CodeList* site = FindCodeList(data, kSiteListNeed);
   if (site == nullptr) return false;
   approachList_ = approach;
   siteList_ = site;
   enabled_ = true;
   return true;
-}
-
-void CodeDeleteLogic::Reset() {
-  enabled_ = false;
-  siteList_ = nullptr;
-  approachList_ = nullptr;
 }
 
 bool CodeDeleteLogic::IsQualifier(std::string_view code) const {
@@ -200,25 +191,17 @@ void CodeDeleteLogic::DeleteTriggerCodes(int gatePos, const TriggerMatch& match,
 
 bool CombinationLogic::Init(const CodeDeleteLogic& codeDeleteLogic,
                             const QualifierLists& qualifiers, const ReferenceData& data) {
-  // Unbind first: a list missing from this load must not leave a pointer into
-  // the tables of an earlier one.
-  Reset();
+  *this = CombinationLogic();  // nothing of an earlier Init stays bound
+  const CodeList* approach = FindCodeList(data, kApproachListNeed);
+  const CodeList* site = FindCodeList(data, kSiteListNeed);
+  if (approach == nullptr || site == nullptr) return false;
+  approachList_ = approach;
+  siteList_ = site;
+  enabled_ = true;
   qualifierLists_ = &qualifiers;
   combinations_ = &data.combinations;
   codeDeleteLogic_ = &codeDeleteLogic;
-  approachList_ = data.findCodeList(kApproachList);
-  siteList_ = data.findCodeList(kSiteList);
-  enabled_ = siteList_ != nullptr && approachList_ != nullptr;
-  return enabled_;
-}
-
-void CombinationLogic::Reset() {
-  enabled_ = false;
-  siteList_ = nullptr;
-  approachList_ = nullptr;
-  qualifierLists_ = nullptr;
-  combinations_ = nullptr;
-  codeDeleteLogic_ = nullptr;
+  return true;
 }
 
 bool CombinationLogic::ApplyCombinations(DataRecord& record) const {

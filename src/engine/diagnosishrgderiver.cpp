@@ -35,17 +35,12 @@ const HrgErrorMessage* FindDiagnosisError(std::string_view hrgError) {
 }  // namespace
 
 bool DiagnosisHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* triggers = data.findTriggerKind(kCoreSetting, kDiagnosisKind);
+  *this = DiagnosisHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* triggers = FindTriggerKind(data, kTriggersNeed);
   if (triggers == nullptr) return false;
   qualifiers_ = &qualifiers;
   diagnosisTriggers_ = triggers;
   return true;
-}
-
-void DiagnosisHrgDeriver::Reset() {
-  qualifiers_ = nullptr;
-  diagnosisTriggers_ = nullptr;
 }
 
 void DiagnosisHrgDeriver::Prefetch(const DataRecord& record) const {

@@ -49,22 +49,15 @@ bool FindDominantIn(const DataRecord& record, const CodeList& hierarchy,
 }  // namespace
 
 bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* triggers = data.findTriggerKind(kCoreSetting, kProcedureKind);
-  const CodeList* hierarchy = data.findCodeList(kProcedureHierarchyList);
+  *this = ProcedureHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* triggers = FindTriggerKind(data, kTriggersNeed);
+  const CodeList* hierarchy = FindCodeList(data, kHierarchyNeed);
   if (triggers == nullptr || hierarchy == nullptr) return false;
   qualifiers_ = &qualifiers;
   procedureTriggers_ = triggers;
   procedureHierarchy_ = hierarchy;
   ready_ = true;
   return true;
-}
-
-void ProcedureHrgDeriver::Reset() {
-  ready_ = false;
-  qualifiers_ = nullptr;
-  procedureHierarchy_ = nullptr;
-  procedureTriggers_ = nullptr;
 }
 
 void ProcedureHrgDeriver::Prefetch(const DataRecord& record) const {

@@ -60,35 +60,38 @@ bool AnyHrgBelow(const TriggerGroupList& groups, const std::string& best) {
   return false;
 }
 
+// Each item is checked against the validation list of its own name.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemInvest, kItemInvest, true},
+    {kItemTreat, kItemTreat, true},
+    {kItemAge, kItemAge},
+    {kItemAePatGroup, kItemAePatGroup, true},
+};
+
+constexpr Requirement kCombinationNeed = NeedTriggerKind(kSettingEm, kKindCombination);
+
+constexpr auto kRequirements = JoinRequirements(
+    std::array{kCombinationNeed}, kQualifierListNeeds, PatientGroupOverride::kRequirements,
+    ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules));
+
 }  // namespace
 
+EMProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.validationLists) {}
+
+std::span<const Requirement> EMProcessor::requirements() const { return kRequirements; }
+
+bool EMProcessor::Bindings::Bind(const ReferenceData& data) {
+  combinationTable = FindTriggerKind(data, kCombinationNeed);
+  if (!combinationTable || !BuildQualifierLists(qualifiers, data)) return false;
+  if (!patientGroupOverride.Init(qualifiers, data)) return false;
+  validator.addRules(kEpisodeRules);
+  return true;
+}
+
 bool EMProcessor::Init(const ReferenceData& data) {
-  // Drop every binding of an earlier load first, so that a failed Init leaves
-  // nothing pointing into tables that the load has replaced. The validator
-  // holds list pointers too and goes with them.
-  combinationTable_ = nullptr;
-  validator_.reset();
-  qualifiers_.clear();
-  patientGroupOverride_.Reset();
-
-  if (!data.findTriggerSetting(kSettingEm)) return false;
-  const TriggerValueMap* combinations = data.findTriggerKind(kSettingEm, kKindCombination);
-  if (!combinations) return false;
-  if (!BuildQualifierLists(qualifiers_, data)) return false;
-  if (!patientGroupOverride_.Init(qualifiers_, data)) return false;
-  combinationTable_ = combinations;
-
+  if (!Rebind(bindings_, data)) return false;
   SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemAePatGroup, kItemInvest, kItemTreat}),
                  .outputEpisode = ToFieldList({kItemHrg})});
-
-  // Each item is checked against the validation list of its own name. A
-  // missing list leaves its rule out of the validator; it does not fail the
-  // preparation.
-  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemInvest, kItemInvest, 1);
-  validator_->addRule(kItemTreat, kItemTreat, 1);
-  validator_->addRule(kItemAge, kItemAge, 0);
-  validator_->addRule(kItemAePatGroup, kItemAePatGroup, 1);
   return true;
 }
 
@@ -104,7 +107,7 @@ bool EMProcessor::PrepareEpisode(Episode& episode) const {
   }
   if (invest.empty() && !treat.empty()) invest = {std::string(kDefaultInvest)};
   if (!invest.empty() && treat.empty()) treat = {std::string(kDefaultTreat)};
-  return validator_->Validate(episode);
+  return bindings_->validator.Validate(episode);
 }
 
 // Keeps the lowest HRG (byte order) over every investigation-treatment pair in
@@ -116,11 +119,11 @@ void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
   for (const std::string& investCode : invest) {
     for (const std::string& treatCode : treat) {
       const TriggerGroupList* groups =
-          FindTextPtr(*combinationTable_, CombinationValue(investCode, treatCode).text());
+          FindTextPtr(*bindings_->combinationTable, CombinationValue(investCode, treatCode).text());
       if (!groups) continue;
       if (!best.empty() && !AnyHrgBelow(*groups, best)) continue;
       TriggerMatch match;
-      if (!FindTrigger(qualifiers_, episode, *groups, match, false)) continue;
+      if (!FindTrigger(bindings_->qualifiers, episode, *groups, match, false)) continue;
       const std::string& hrg = match.entry->hrg;
       if (!best.empty() && !(hrg < best)) continue;
       best = hrg;
@@ -131,12 +134,12 @@ void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
 }
 
 bool EMProcessor::Process(Spell& spell) const {
-  if (!combinationTable_ || !validator_) return FailNotInitialised(spell, kNotInitialised);
+  if (!bindings_) return FailNotInitialised(spell, kNotInitialised);
   bool allGrouped = true;
   for (Episode& episode : spell.episodes) {
     if (PrepareEpisode(episode)) {
       SearchCombinations(episode, spell);
-      patientGroupOverride_.Apply(episode);
+      bindings_->patientGroupOverride.Apply(episode);
     }
     std::string& hrg = episode.item(kItemHrg);
     if (!hrg.empty() && episode.errors.empty()) {

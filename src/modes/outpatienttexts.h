@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "engine/enginetexts.h"
@@ -8,6 +9,7 @@
 #include "modes/modetexts.h"
 #include "records/datarecord.h"
 #include "records/itemnames.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -24,6 +26,16 @@ inline constexpr std::string_view kSettingRehabilitation = "Urehab";
 inline constexpr std::array<std::string_view, 9> kUnbundlingCategories = {
     "Uassess", "UChem1", "UChem2", "UDrugs", "URad", "URadiot1", "URadiot2", kSettingRehabilitation,
     "URenal"};
+// What a search of every unbundling category needs: kind "OPCS" of each
+// category's setting, in the order of kUnbundlingCategories.
+inline constexpr std::array<Requirement, kUnbundlingCategories.size()> kUnbundlingCategoryNeeds =
+    [] {
+      std::array<Requirement, kUnbundlingCategories.size()> needs{};
+      for (size_t i = 0; i < needs.size(); ++i) {
+        needs[i] = NeedTriggerKind(kUnbundlingCategories[i], kKindOpcs);
+      }
+      return needs;
+    }();
 // The palliative tables' answer for "no palliative HRG".
 inline constexpr std::string_view kHrgNoPalliativeCare = "UZ99";
 

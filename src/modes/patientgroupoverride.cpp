@@ -8,15 +8,9 @@
 #include "refdata/referencedata.h"
 
 namespace hrg {
-namespace {
-
-constexpr std::string_view kKindPatientGroup = "AEPatGroup";
-
-}  // namespace
-
 bool PatientGroupOverride::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* patientGroups = data.findTriggerKind(kSettingEm, kKindPatientGroup);
+  *this = PatientGroupOverride();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* patientGroups = FindTriggerKind(data, kPatientGroupsNeed);
   if (!patientGroups) return false;
   qualifiers_ = &qualifiers;
   patientGroups_ = patientGroups;

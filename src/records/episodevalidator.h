@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,16 @@ struct ValidationRule {
   std::string flagItem;
 };
 
+// One row of a mode's table of validation rules: the arguments of addRule.
+struct ValidationRuleSpec {
+  std::string_view name;
+  std::string_view list;  // empty: presence only
+  bool optional = false;
+  std::string_view defaultValue = {};
+  std::string_view errorField = {};
+  std::string_view flagItem = {};
+};
+
 // Table-driven input validation of one record. Files "is blank" and "is
 // invalid" errors into the record, repairs values where a rule says how, and
 // reports whether the record passed. List pointers are valid until the next
@@ -43,6 +54,10 @@ class EpisodeValidator {
   bool addRule(std::string_view name, std::string_view listName, int optional,
                std::string_view defaultValue = {}, std::string_view errorField = {},
                std::string_view flagItem = {});
+
+  // addRule for each row, in order. The results are not examined: a row
+  // whose validation list is missing is simply left out.
+  void addRules(std::span<const ValidationRuleSpec> rules);
 
   // True when no rule failed. Every rule is evaluated.
   bool Validate(DataRecord& record) const;

@@ -311,8 +311,10 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
   const std::string packed = PackEditedSample(dir, "TriggerAndRulesToHrg.csv", DropRenalTriggers);
   const CliResult check = RunCli({"check", packed});
   EXPECT_EQ(check.exitCode, 1);
-  EXPECT_NE(check.out.find("NRD  FAILED: trigger setting \"Renal\" kind \"RenalMod\""),
-            std::string::npos)
+  EXPECT_NE(
+      check.out.find(
+          "NRD  FAILED: trigger kind Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc"),
+      std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find("EM   ok"), std::string::npos) << check.out;
 

@@ -17,36 +17,43 @@ namespace {
 
 using namespace apc;
 
-struct EpisodeRule {
-  std::string_view name;
-  std::string_view list;
-  bool optional;
-  std::string_view defaultValue;
-  std::string_view flagItem;
+// The input checks of one episode, in the order they run.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemAge, "Age", false, kZero},
+    {kItemSex, "SEX"},
+    {kItemAdmisorc, "ADMISORC"},
+    {kItemAdmimeth, "ADMIMETH"},
+    {kItemDisdest, "DISDEST"},
+    {kItemDismeth, "DISMETH"},
+    {kItemMainspef, "MAINSPEF"},
+    {kItemTretspef, "TRETSPEF"},
+    {kItemNeocare, "NEOCARE", true},
+    {kItemDiagnosis, kValidationDiagnoses, true},
+    {kItemProcedure, kValidationProcedures, true},
+    {kItemEpiDur, "EpiDur", false, kZero, {}, kItemEpiDurV},
+    {kItemClasspat, "CLASSPAT"},
+    // The day counts must each be a valid duration.
+    {kItemCriticalcaredays, "EpiDur", true, kZero},
+    {kItemRehabilitationdays, "EpiDur", true, kZero},
+    {kItemSpcdays, "EpiDur", true, kZero},
+    {kItemId, "EPIORDER", true},
+    {kItemProcodet, {}},
 };
 
-// The input checks of one episode, in the order they run.
-constexpr EpisodeRule kEpisodeRules[] = {
-    {kItemAge, "Age", false, kZero, {}},
-    {kItemSex, "SEX", false, {}, {}},
-    {kItemAdmisorc, "ADMISORC", false, {}, {}},
-    {kItemAdmimeth, "ADMIMETH", false, {}, {}},
-    {kItemDisdest, "DISDEST", false, {}, {}},
-    {kItemDismeth, "DISMETH", false, {}, {}},
-    {kItemMainspef, "MAINSPEF", false, {}, {}},
-    {kItemTretspef, "TRETSPEF", false, {}, {}},
-    {kItemNeocare, "NEOCARE", true, {}, {}},
-    {kItemDiagnosis, kValidationDiagnoses, true, {}, {}},
-    {kItemProcedure, kValidationProcedures, true, {}, {}},
-    {kItemEpiDur, "EpiDur", false, kZero, kItemEpiDurV},
-    {kItemClasspat, "CLASSPAT", false, {}, {}},
-    // The day counts must each be a valid duration.
-    {kItemCriticalcaredays, "EpiDur", true, kZero, {}},
-    {kItemRehabilitationdays, "EpiDur", true, kZero, {}},
-    {kItemSpcdays, "EpiDur", true, kZero, {}},
-    {kItemId, "EPIORDER", true, {}, {}},
-    {kItemProcodet, {}, false, {}, {}},
-};
+// Required of the reference data, although no grouping step reads it.
+constexpr Requirement kAbpNeed = NeedTriggerKind(kSettingAbp, kKindHrg7);
+
+// What Init binds, in the order of ApcComponents::Bind.
+constexpr auto kAllRequirements = JoinRequirements(
+    ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules), kQualifierListNeeds,
+    CodeDeleteLogic::kRequirements, CombinationLogic::kRequirements,
+    UnbundledHrgDeriver::kRequirements, PalliativeCareDeriver::kRequirements,
+    BurnsHrgDeriver::kRequirements, TraumaHrgDeriver::kRequirements,
+    ProcedureHrgDeriver::kRequirements, GlobalExceptionDeriver::kRequirements,
+    DiagnosisHrgDeriver::kRequirements, PbcDeriver::kRequirements, SpellAggregator::kRequirements,
+    std::array{kAbpNeed}, PbcDeriver::kRequirements);
+constexpr auto kRequirements =
+    DistinctRequirements<CountDistinct(kAllRequirements)>(kAllRequirements);
 
 // Items whose value must not change from episode to episode.
 constexpr std::string_view kConsistentFields[] = {kItemSex, kItemClasspat, kItemAdmimeth,
@@ -185,68 +192,51 @@ bool JoinEpisodeProcedures(Spell& spell) {
 
 }  // namespace
 
-bool APCProcessor::Init(const ReferenceData& data) {
-  // Nothing may keep pointing into the tables of an earlier load, whichever
-  // step fails below.
-  ResetBindings();
-  BuildValidators(data);
-  if (!BindComponents(data)) return false;
-  codePrefetcher_.Init(data, qualifierLists_, unbundledDeriver_.categoryCodeLines());
-  SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
-                 .outputSpell = ToFieldList(kOutputSpellFields),
-                 .outputEpisode = ToFieldList(kOutputEpisodeFields)});
-  return true;
-}
-
-void APCProcessor::ResetBindings() {
-  codePrefetcher_.Reset();
-  episodeValidator_.reset();
-  spellValidator_.reset();
-  codeDeleteLogic_.Reset();
-  combinationLogic_.Reset();
-  unbundledDeriver_.Reset();
-  palliativeCareDeriver_.Reset();
-  procedureDeriver_.Reset();
-  qualifierLists_.clear();
-  traumaDeriver_.Reset();
-  burnsDeriver_.Reset();
-  globalExceptionDeriver_.Reset();
-  diagnosisDeriver_.Reset();
-  episodeClassification_.Reset();
-  spellClassification_.Reset();
-  spellAggregator_.Reset();
-}
-
-void APCProcessor::BuildValidators(const ReferenceData& data) {
-  // A rule whose validation list is missing is simply left out: the results
-  // of addRule are deliberately not examined.
+bool ApcComponents::Bind(const ReferenceData& data) {
+  // A rule whose validation list is missing is simply left out.
   episodeValidator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  for (const EpisodeRule& rule : kEpisodeRules) {
-    episodeValidator_->addRule(rule.name, rule.list, rule.optional ? 1 : 0, rule.defaultValue, {},
-                               rule.flagItem);
-  }
+  episodeValidator_->addRules(kEpisodeRules);
   spellValidator_ = std::make_unique<SpellValidator>(&data.validationLists);
   spellValidator_->addRule(kItemId, {}, 0);
   spellValidator_->consistentFields.assign(std::begin(kConsistentFields),
                                            std::end(kConsistentFields));
+
+  const QualifierLists& qualifiers = *qualifierLists_;
+  const CodeDeleteLogic& codeDeleteLogic = *codeDeleteLogic_;
+  if (!BuildQualifierLists(*qualifierLists_, data)) return false;
+  if (!codeDeleteLogic_->Init(data)) return false;
+  if (!combinationLogic_.Init(codeDeleteLogic, qualifiers, data)) return false;
+  if (!unbundledDeriver_.Init(codeDeleteLogic, qualifiers, data)) return false;
+  if (!palliativeCareDeriver_.Init(codeDeleteLogic, qualifiers, data)) return false;
+  if (!burnsDeriver_.Init(qualifiers, data)) return false;
+  if (!traumaDeriver_.Init(qualifiers, data)) return false;
+  if (!procedureDeriver_.Init(qualifiers, data)) return false;
+  if (!globalExceptionDeriver_.Init(qualifiers, data)) return false;
+  if (!diagnosisDeriver_.Init(qualifiers, data)) return false;
+  if (!episodeClassification_.Init(qualifiers, data)) return false;
+  if (!spellAggregator_.Init(data)) return false;
+  if (!FindTriggerKind(data, kAbpNeed)) return false;
+  if (!spellClassification_.Init(qualifiers, data)) return false;
+  codePrefetcher_.Init(data, qualifiers, unbundledDeriver_.categoryCodeLines());
+  return true;
 }
 
-bool APCProcessor::BindComponents(const ReferenceData& data) {
-  if (!BuildQualifierLists(qualifierLists_, data)) return false;
-  if (!codeDeleteLogic_.Init(data)) return false;
-  if (!combinationLogic_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
-  if (!unbundledDeriver_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
-  if (!palliativeCareDeriver_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
-  if (!burnsDeriver_.Init(qualifierLists_, data)) return false;
-  if (!traumaDeriver_.Init(qualifierLists_, data)) return false;
-  if (!procedureDeriver_.Init(qualifierLists_, data)) return false;
-  if (!globalExceptionDeriver_.Init(qualifierLists_, data)) return false;
-  if (!diagnosisDeriver_.Init(qualifierLists_, data)) return false;
-  if (!episodeClassification_.Init(qualifierLists_, data)) return false;
-  if (!spellAggregator_.Init(data)) return false;
-  // Required of the reference data, although no grouping step reads it.
-  if (!data.findTriggerKind(kSettingAbp, kKindHrg7)) return false;
-  return spellClassification_.Init(qualifierLists_, data);
+std::span<const Requirement> APCProcessor::requirements() const { return kRequirements; }
+
+bool APCProcessor::Init(const ReferenceData& data) {
+  // The components bind in order and the first that fails stops the binding.
+  // Those bound before it stay bound, to the new tables; the later ones stay
+  // unbound and derive nothing. Either way nothing keeps pointing into an
+  // earlier load's tables, and the field lists change only on success.
+  ApcComponents fresh;
+  const bool bound = fresh.Bind(data);
+  static_cast<ApcComponents&>(*this) = std::move(fresh);
+  if (!CheckRequirements(data)) return false;
+  if (!bound) return FailUndeclared();
+  SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
+                 .outputSpell = ToFieldList(kOutputSpellFields),
+                 .outputEpisode = ToFieldList(kOutputEpisodeFields)});
+  return true;
 }
 
 bool APCProcessor::Process(Spell& spell) const {

@@ -7,12 +7,10 @@
 namespace hrg {
 
 bool BurnsHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerGroupList* burns =
-      data.findTriggerValue(apc::kSettingBurns, kKindDefault, apc::kValueDefault);
+  *this = BurnsHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerGroupList* burns = FindTriggerValue(data, kBurnsTriggersNeed);
   if (!burns) return false;
-  const TriggerValueMap* refinement =
-      data.findTriggerKind(apc::kSettingBurnsRefinement, apc::kKindHrg6);
+  const TriggerValueMap* refinement = FindTriggerKind(data, kRefinementTriggersNeed);
   if (!refinement) return false;
   qualifiers_ = &qualifiers;
   burnsTriggers_ = burns;
@@ -20,8 +18,6 @@ bool BurnsHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData
   prefilter_.Build(*burns);
   return true;
 }
-
-void BurnsHrgDeriver::Reset() { *this = BurnsHrgDeriver(); }
 
 bool BurnsHrgDeriver::Apply(DataRecord& record) const {
   if (!refinementTriggers_) return false;

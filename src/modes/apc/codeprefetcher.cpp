@@ -29,7 +29,7 @@ void PrefetchCodes(const StringList* codes, size_t count, const std::vector<Inde
 
 void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers,
                           IndexLines procedureSet) {
-  Reset();
+  *this = CodePrefetcher();  // nothing of an earlier Init stays bound
   AddTable(diagnosisValidationTables_, data.findValidationList(apc::kValidationDiagnoses));
   AddTable(procedureValidationTables_, data.findValidationList(apc::kValidationProcedures));
   AddTable(diagnosisTables_, data.findCodeList(apc::kListPnco));
@@ -54,19 +54,6 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   // values, only for an episode whose first diagnosis is a trauma trigger:
   // asking for those lines for every episode cost more than it saved
   // (measured: 1% of a spell's time, with one record in seven ranked).
-}
-
-void CodePrefetcher::Reset() {
-  primaryDiagnosisValues_.clear();
-  procedureHierarchy_ = nullptr;
-  procedureValues_ = nullptr;
-  combinations_ = nullptr;
-  diagnosisHierarchy_ = nullptr;
-  diagnosisValidationTables_.clear();
-  procedureValidationTables_.clear();
-  diagnosisTables_.clear();
-  primaryDiagnosisTables_.clear();
-  procedureTables_.clear();
 }
 
 void CodePrefetcher::Prefetch(const Episode& episode) const {

@@ -30,7 +30,6 @@ class CodePrefetcher {
   // set of procedure codes a step keeps of its own); valid until the next
   // load of `data`, as every other binding of a mode.
   void Init(const ReferenceData& data, const QualifierLists& qualifiers, IndexLines procedureSet);
-  void Reset();
 
   // The index lines of the episode's codes (the validation lists' first).
   void Prefetch(const Episode& episode) const;

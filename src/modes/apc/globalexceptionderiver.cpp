@@ -7,17 +7,14 @@
 namespace hrg {
 
 bool GlobalExceptionDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerGroupList* triggers =
-      data.findTriggerValue(apc::kSettingException, kKindDefault, apc::kValueDefault);
+  *this = GlobalExceptionDeriver();  // nothing of an earlier Init stays bound
+  const TriggerGroupList* triggers = FindTriggerValue(data, kExceptionTriggersNeed);
   if (!triggers) return false;
   qualifiers_ = &qualifiers;
   exceptionTriggers_ = triggers;
   prefilter_.Build(*triggers);
   return true;
 }
-
-void GlobalExceptionDeriver::Reset() { *this = GlobalExceptionDeriver(); }
 
 bool GlobalExceptionDeriver::Apply(DataRecord& record) const {
   if (!exceptionTriggers_) return false;

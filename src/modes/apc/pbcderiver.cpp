@@ -9,15 +9,13 @@
 namespace hrg {
 
 bool PbcDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* triggers = data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd);
+  *this = PbcDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* triggers = FindTriggerKind(data, kPbcTriggersNeed);
   if (!triggers) return false;
   qualifiers_ = &qualifiers;
   pbcTriggers_ = triggers;
   return true;
 }
-
-void PbcDeriver::Reset() { *this = PbcDeriver(); }
 
 bool PbcDeriver::Apply(DataRecord& record) const {
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);

@@ -29,16 +29,17 @@ bool AnyListed(const StringList& codes, const CodeList& list) {
 }  // namespace
 
 bool SpellAggregator::Init(const ReferenceData& data) {
-  Reset();
-  procedureHierarchy_ = data.findCodeList(kListProcedureHierarchy);
-  diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
-  exclusionList_ = data.findCodeList(apc::kListPnco);
-  ready_ = procedureHierarchy_ && diagnosisHierarchy_ && exclusionList_;
-  if (!ready_) Reset();
-  return ready_;
+  *this = SpellAggregator();  // nothing of an earlier Init stays bound
+  const CodeList* procedureHierarchy = FindCodeList(data, kProcedureHierarchyNeed);
+  const CodeList* diagnosisHierarchy = FindCodeList(data, kDiagnosisHierarchyNeed);
+  const CodeList* exclusionList = FindCodeList(data, kExclusionListNeed);
+  if (!procedureHierarchy || !diagnosisHierarchy || !exclusionList) return false;
+  procedureHierarchy_ = procedureHierarchy;
+  diagnosisHierarchy_ = diagnosisHierarchy;
+  exclusionList_ = exclusionList;
+  ready_ = true;
+  return true;
 }
-
-void SpellAggregator::Reset() { *this = SpellAggregator(); }
 
 void SpellAggregator::Apply(Spell& spell) const {
   if (!ready_) return;

@@ -11,13 +11,12 @@
 namespace hrg {
 
 bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* diagnosisTriggers =
-      data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd);
+  *this = TraumaHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* diagnosisTriggers = FindTriggerKind(data, kDiagnosisTriggersNeed);
   if (!diagnosisTriggers) return false;
-  const TriggerValueMap* procedureTriggers = data.findTriggerKind(apc::kSettingTrauma, kKindOpcs);
+  const TriggerValueMap* procedureTriggers = FindTriggerKind(data, kProcedureTriggersNeed);
   if (!procedureTriggers) return false;
-  const CodeList* ranks = data.findCodeList(apc::kListTraumaRanks);
+  const CodeList* ranks = FindCodeList(data, kRanksNeed);
   if (!ranks) return false;
   qualifiers_ = &qualifiers;
   diagnosisTriggers_ = diagnosisTriggers;
@@ -25,8 +24,6 @@ bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceDat
   procedureRanks_ = ranks;
   return true;
 }
-
-void TraumaHrgDeriver::Reset() { *this = TraumaHrgDeriver(); }
 
 void TraumaHrgDeriver::Prefetch(const DataRecord& record) const {
   PrefetchFirstValue(diagnosisTriggers_, record, kItemDiagnosis);

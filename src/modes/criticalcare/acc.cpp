@@ -30,25 +30,25 @@ constexpr std::array<std::string_view, 10> kDayArrayLayout = {
     kItemBcsd, kItemAcsd, kItemBrsd, kItemArsd,  kItemRsd,
     kItemNsd,  kItemDsd,  kItemLsd,  kItemCcl2d, kItemCcl3d};
 
-struct DayCountRule {
-  std::string_view name;
-  std::string_view defaultValue;
+// The day counts are validated against "ACCDays" and optional; the four
+// counts that the day check sums are repaired to "0" when invalid.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemAccCcuf, kListUnitFunction},
+    {kItemBcsd, kListDays, true},
+    {kItemAcsd, kListDays, true},
+    {kItemBrsd, kListDays, true, kZeroDays},
+    {kItemArsd, kListDays, true, kZeroDays},
+    {kItemRsd, kListDays, true},
+    {kItemNsd, kListDays, true},
+    {kItemDsd, kListDays, true},
+    {kItemLsd, kListDays, true},
+    {kItemCcl2d, kListDays, true, kZeroDays},
+    {kItemCcl3d, kListDays, true, kZeroDays},
 };
 
-// Validated against "ACCDays", optional; the four counts that the day check
-// sums are repaired to "0" when invalid.
-constexpr std::array<DayCountRule, 10> kDayCountRules = {{
-    {kItemBcsd, {}},
-    {kItemAcsd, {}},
-    {kItemBrsd, kZeroDays},
-    {kItemArsd, kZeroDays},
-    {kItemRsd, {}},
-    {kItemNsd, {}},
-    {kItemDsd, {}},
-    {kItemLsd, {}},
-    {kItemCcl2d, kZeroDays},
-    {kItemCcl3d, kZeroDays},
-}};
+constexpr auto kRequirements =
+    JoinRequirements(ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules),
+                     kQualifierListNeeds, UnitFunctionLookup::kRequirements);
 
 // Days from `start` to `end`, negative when the end comes first. A text that
 // is not eight characters long, or whose parts are not numbers, gives 0; a
@@ -94,23 +94,17 @@ void CountDays(Episode& episode) {
 
 }  // namespace
 
+ACCProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.validationLists) {}
+
+std::span<const Requirement> ACCProcessor::requirements() const { return kRequirements; }
+
+bool ACCProcessor::Bindings::Bind(const ReferenceData& data) {
+  validator.addRules(kEpisodeRules);
+  return BuildQualifierLists(qualifiers, data) && unitFunctionLookup.Init(qualifiers, data);
+}
+
 bool ACCProcessor::Init(const ReferenceData& data) {
-  // Drop every binding of an earlier load first, so that a failed Init leaves
-  // nothing pointing into tables that the load has replaced.
-  qualifiers_.clear();
-  unitFunctionLookup_.Reset();
-
-  // A missing validation list leaves its rule out of the validator; it does
-  // not fail the preparation.
-  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemAccCcuf, kListUnitFunction, 0);
-  for (const DayCountRule& rule : kDayCountRules) {
-    validator_->addRule(rule.name, kListDays, 1, rule.defaultValue);
-  }
-
-  if (!BuildQualifierLists(qualifiers_, data)) return false;
-  if (!unitFunctionLookup_.Init(qualifiers_, data)) return false;
-
+  if (!Rebind(bindings_, data)) return false;
   FieldList inputEpisode = ToFieldList({kItemAccCcuf});
   for (std::string_view name : kDayArrayLayout) inputEpisode.emplace_back(name);
   inputEpisode.emplace_back(kItemCcStartDate);
@@ -123,16 +117,14 @@ bool ACCProcessor::Init(const ReferenceData& data) {
 // Before a successful Init the unit functions are not bound: nothing is
 // grouped, so that no period looks grouped.
 bool ACCProcessor::Process(Spell& spell) const {
-  if (!validator_ || !unitFunctionLookup_.IsBound()) {
-    return FailNotInitialised(spell, kNotInitialised);
-  }
+  if (!bindings_) return FailNotInitialised(spell, kNotInitialised);
   bool allGrouped = true;
   for (Episode& episode : spell.episodes) {
     // Validation errors do not stop the grouping and counting; they fail the
     // period at the end.
-    validator_->Validate(episode);
+    bindings_->validator.Validate(episode);
     AppendDayArray(episode);
-    unitFunctionLookup_.Apply(episode);
+    bindings_->unitFunctionLookup.Apply(episode);
     CountDays(episode);
     if (!SettleEpisode(episode)) allGrouped = false;
   }

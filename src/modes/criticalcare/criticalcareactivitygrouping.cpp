@@ -10,8 +10,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kKindActivity = "CCAC";
-constexpr std::string_view kKindRefinement = "HRG6";
 constexpr size_t kRefinementKeyLength = 4;
 
 constexpr std::string_view kHrgLongTermVentilation = "XB06Z";
@@ -27,26 +25,16 @@ constexpr bool kExcludeDgvp = true;
 
 }  // namespace
 
-void CriticalCareActivityGrouping::Reset() {
-  ready_ = false;
-  qualifiers_ = nullptr;
-  hierarchy_ = nullptr;
-  activityTriggers_ = nullptr;
-  refinementTriggers_ = nullptr;
-}
-
 bool CriticalCareActivityGrouping::Init(const QualifierLists& qualifiers,
                                         const ReferenceData& data) {
-  Reset();
-  qualifiers_ = &qualifiers;
-  hierarchy_ = data.findCodeList(tables_.hierarchyList);
-  if (!hierarchy_) return false;
-  activityTriggers_ = data.findTriggerKind(tables_.activitySetting, kKindActivity);
-  if (!activityTriggers_) return false;
+  hierarchy_ = FindCodeList(data, tables_.hierarchyNeed());
+  activityTriggers_ = FindTriggerKind(data, tables_.activityNeed());
+  if (!hierarchy_ || !activityTriggers_) return false;
   if (!tables_.refinementSetting.empty()) {
-    refinementTriggers_ = data.findTriggerKind(tables_.refinementSetting, kKindRefinement);
+    refinementTriggers_ = FindTriggerKind(data, tables_.refinementNeed());
     if (!refinementTriggers_) return false;
   }
+  qualifiers_ = &qualifiers;
   ready_ = true;
   return true;
 }
@@ -120,6 +108,16 @@ bool CriticalCareActivityGrouping::Apply(Episode& episode, ActivityRuns& runs) c
   ApplyRun(episode, kCode52, kCode57, runs.run52);
   ApplyRun(episode, kCode53, kCode58, runs.run53);
   return true;
+}
+
+CriticalCareDayBindings::CriticalCareDayBindings(const ReferenceData& data,
+                                                 const ActivityGroupingTables& tables,
+                                                 std::span<const ValidationRuleSpec> rules)
+    : rules(rules), validator(&data.validationLists), activityGrouping(tables) {}
+
+bool CriticalCareDayBindings::Bind(const ReferenceData& data) {
+  validator.addRules(rules);
+  return BuildQualifierLists(qualifiers, data) && activityGrouping.Init(qualifiers, data);
 }
 
 }  // namespace hrg

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "records/datarecord.h"
+#include "records/episodevalidator.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 #include "refdata/triggers.h"
 
 namespace hrg {
@@ -15,11 +19,34 @@ namespace hrg {
 // Which tables a critical care mode groups a day's activity codes ("CCAC")
 // with. The names are constants of the mode and outlive the object.
 struct ActivityGroupingTables {
+  static constexpr std::string_view kActivityKind = "CCAC";
+  static constexpr std::string_view kRefinementKind = "HRG6";
+
   std::string_view hierarchyList;      // activity code to rank, e.g. "PCCHier"
   std::string_view activitySetting;    // setting whose kind "CCAC" gives the first HRG
   std::string_view refinementSetting;  // setting whose kind "HRG6" refines it; empty: none
   int32_t rankFloor;                   // a dominant code's rank must exceed this
+
+  constexpr Requirement hierarchyNeed() const { return NeedCodeList(hierarchyList); }
+  constexpr Requirement activityNeed() const {
+    return NeedTriggerKind(activitySetting, kActivityKind);
+  }
+  constexpr Requirement refinementNeed() const {
+    return NeedTriggerKind(refinementSetting, kRefinementKind);
+  }
+  // How many entries the grouping's Init binds: 3 with a refinement setting, else 2.
+  constexpr size_t needCount() const { return refinementSetting.empty() ? 2 : 3; }
 };
+
+// What the grouping's Init binds for `tables`, in order; `Count` is
+// tables.needCount().
+template <size_t Count>
+constexpr std::array<Requirement, Count> ActivityGroupingNeeds(
+    const ActivityGroupingTables& tables) {
+  std::array<Requirement, Count> needs{tables.hierarchyNeed(), tables.activityNeed()};
+  if constexpr (Count == 3) needs[2] = tables.refinementNeed();
+  return needs;
+}
 
 // Lengths of the current runs of days grouped "XB06Z" on dominant code "52"
 // and on "53". Spell-scoped: each Process keeps its own on the stack.
@@ -44,10 +71,10 @@ class CriticalCareActivityGrouping {
   CriticalCareActivityGrouping(const CriticalCareActivityGrouping&) = delete;
   CriticalCareActivityGrouping& operator=(const CriticalCareActivityGrouping&) = delete;
 
-  // Resets every binding, then binds the hierarchy list and the value maps;
-  // false (and not ready) when any of them is missing.
+  // Binds the hierarchy list and the value maps, on a new object (a mode
+  // builds its components afresh at every Init); false, and not ready, when
+  // any of them is missing.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool ready() const { return ready_; }
 
   // The paediatric day: dominant code, HRG, and the "XB06Z" runs of "52" and
@@ -79,6 +106,22 @@ class CriticalCareActivityGrouping {
   const CodeList* hierarchy_ = nullptr;
   const TriggerValueMap* activityTriggers_ = nullptr;
   const TriggerValueMap* refinementTriggers_ = nullptr;
+};
+
+// What a critical care day mode (PCC, NCC) binds: the validator with the
+// mode's rules, the qualifier lists, and the activity grouping over the
+// mode's tables, which points at those lists. Built afresh by every Init.
+struct CriticalCareDayBindings {
+  CriticalCareDayBindings(const ReferenceData& data, const ActivityGroupingTables& tables,
+                          std::span<const ValidationRuleSpec> rules);
+  // Adds the rules and binds the lists and the grouping; false when one is
+  // missing.
+  bool Bind(const ReferenceData& data);
+
+  std::span<const ValidationRuleSpec> rules;  // the mode's constant table
+  EpisodeValidator validator;
+  QualifierLists qualifiers;
+  CriticalCareActivityGrouping activityGrouping;
 };
 
 }  // namespace hrg

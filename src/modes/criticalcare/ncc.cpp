@@ -24,6 +24,20 @@ constexpr std::string_view kDefaultZero = "0";
 
 constexpr ActivityGroupingTables kNeonatalTables{"NCCHier", "NCC1", {}, -1};
 
+// A rule whose validation list is missing is left out; it does not fail Init.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemDismeth, kListDisMeth},
+    {kItemAgeDays, kListAgeDays, false, kDefaultZero},
+    {kItemCcac, kListCcac, true},
+    {kItemNccCcuf, kListNccCcuf},
+    {kItemPerWtBand, kListPerWtBand, false, {}, kItemPerWt},
+    {kItemGestLen, kListGestLen, false, kDefaultZero},
+};
+
+constexpr auto kRequirements = JoinRequirements(
+    ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules), kQualifierListNeeds,
+    ActivityGroupingNeeds<kNeonatalTables.needCount()>(kNeonatalTables));
+
 constexpr std::string_view kBandUpTo2000 = "0001_2000";
 constexpr std::string_view kBandAbove2000 = "2001_9999";
 constexpr size_t kWeightDigitsMax = 3;
@@ -101,39 +115,24 @@ std::optional<std::string_view> WeightBand(std::string_view weight) {
   return std::nullopt;
 }
 
-NCCProcessor::NCCProcessor() : activityGrouping_(kNeonatalTables) {}
+NCCProcessor::NCCProcessor() = default;
 NCCProcessor::~NCCProcessor() = default;
 
+std::span<const Requirement> NCCProcessor::requirements() const { return kRequirements; }
+
 bool NCCProcessor::Init(const ReferenceData& data) {
-  // Nothing of an earlier load may stay bound, whatever fails below.
-  ready_ = false;
-  qualifiers_.clear();
-  activityGrouping_.Reset();
-
-  // A rule whose validation list is missing is left out; it does not fail Init.
-  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemDismeth, kListDisMeth, 0);
-  validator_->addRule(kItemAgeDays, kListAgeDays, 0, kDefaultZero);
-  validator_->addRule(kItemCcac, kListCcac, 1);
-  validator_->addRule(kItemNccCcuf, kListNccCcuf, 0);
-  validator_->addRule(kItemPerWtBand, kListPerWtBand, 0, {}, kItemPerWt);
-  validator_->addRule(kItemGestLen, kListGestLen, 0, kDefaultZero);
-
-  if (!BuildQualifierLists(qualifiers_, data)) return false;
-  if (!activityGrouping_.Init(qualifiers_, data)) return false;
-
+  if (!Rebind(bindings_, data, kNeonatalTables, kEpisodeRules)) return false;
   SetFieldLists({.inputEpisode =
                      ToFieldList({kItemProcodet, kItemCcDate, kItemDisdate, kItemNccCcuf,
                                   kItemAgeDays, kItemDismeth, kItemGestLen, kItemPerWt, kItemCcac}),
                  .outputEpisode = ToFieldList({kItemHrg})});
-  ready_ = true;
   return true;
 }
 
 void NCCProcessor::GroupByDominantActivity(Episode& day) const {
-  std::optional<size_t> position = activityGrouping_.FindDominantActivity(day);
+  std::optional<size_t> position = bindings_->activityGrouping.FindDominantActivity(day);
   if (!position) return;
-  const TriggerEntry* entry = activityGrouping_.DeriveActivityHrg(day, *position);
+  const TriggerEntry* entry = bindings_->activityGrouping.DeriveActivityHrg(day, *position);
   if (!entry || !IsUzCode(entry->hrgError)) return;
   const std::string& dominantCode = day.item(kItemDomCc);
   const long long index = static_cast<long long>(*position);
@@ -166,12 +165,12 @@ void NCCProcessor::GroupValidDay(Episode& day) const {
 bool NCCProcessor::Process(Spell& spell) const {
   // Without a successful Init the tables are not bound: say so rather than
   // group with nothing.
-  if (!ready_) return FailNotInitialised(spell, kNotInitialised);
+  if (!bindings_) return FailNotInitialised(spell, kNotInitialised);
   for (Episode& day : spell.episodes) {
     DeriveWeightBand(day);
     day.arrayItem(kItemCcac);
     const bool datesValid = CheckDayDates(day);
-    const bool validated = validator_->Validate(day);
+    const bool validated = bindings_->validator.Validate(day);
     if (datesValid && validated) GroupValidDay(day);
 
     if (!SettleEpisode(day)) day.item(kItemGroupingMethodFlag) = std::string(kFlagNotGrouped);

@@ -34,6 +34,7 @@ class NCCProcessor : public ModeProcessorBase {
 
   const char* GetName() const override { return "NCC"; }
   const char* GetDescription() const override { return "Neonatal Critical Care (NCC)"; }
+  std::span<const Requirement> requirements() const override;
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
   int GetMaxEpisodes() const override { return 99; }
@@ -43,10 +44,7 @@ class NCCProcessor : public ModeProcessorBase {
   void GroupValidDay(Episode& day) const;
   void GroupByDominantActivity(Episode& day) const;
 
-  std::unique_ptr<EpisodeValidator> validator_;
-  QualifierLists qualifiers_;
-  CriticalCareActivityGrouping activityGrouping_;
-  bool ready_ = false;  // the last Init bound everything
+  std::unique_ptr<const CriticalCareDayBindings> bindings_;  // null until an Init succeeds
 };
 
 // The birth-weight band of a weight in kilograms: "0001_2000" above 0 up to

@@ -20,6 +20,17 @@ constexpr std::string_view kListOpcs = "OPCS";
 
 constexpr ActivityGroupingTables kPaediatricTables{"PCCHier", "PCC1", "PCC2", 0};
 
+// A rule whose validation list is missing is left out; it does not fail Init.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemPccCcuf, kListPccCcuf},      {kItemCcac, kListCcac, true},
+    {kItemDismeth, kListDisMeth},      {kItemDiagnosis, kListIcd, true},
+    {kItemProcedure, kListOpcs, true},
+};
+
+constexpr auto kRequirements = JoinRequirements(
+    ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules), kQualifierListNeeds,
+    ActivityGroupingNeeds<kPaediatricTables.needCount()>(kPaediatricTables));
+
 // Only this many days of a spell may keep activity code "13".
 constexpr std::string_view kCodeThirteen = "13";
 constexpr int kThirteenDayLimit = 7;
@@ -57,31 +68,17 @@ void AdjustDischargeMethod(Episode& day) {
 
 }  // namespace
 
-PCCProcessor::PCCProcessor() : activityGrouping_(kPaediatricTables) {}
+PCCProcessor::PCCProcessor() = default;
 PCCProcessor::~PCCProcessor() = default;
 
+std::span<const Requirement> PCCProcessor::requirements() const { return kRequirements; }
+
 bool PCCProcessor::Init(const ReferenceData& data) {
-  // Nothing of an earlier load may stay bound, whatever fails below.
-  ready_ = false;
-  qualifiers_.clear();
-  activityGrouping_.Reset();
-
-  // A rule whose validation list is missing is left out; it does not fail Init.
-  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemPccCcuf, kListPccCcuf, 0);
-  validator_->addRule(kItemCcac, kListCcac, 1);
-  validator_->addRule(kItemDismeth, kListDisMeth, 0);
-  validator_->addRule(kItemDiagnosis, kListIcd, 1);
-  validator_->addRule(kItemProcedure, kListOpcs, 1);
-
-  if (!BuildQualifierLists(qualifiers_, data)) return false;
-  if (!activityGrouping_.Init(qualifiers_, data)) return false;
-
+  if (!Rebind(bindings_, data, kPaediatricTables, kEpisodeRules)) return false;
   SetFieldLists(
       {.inputEpisode = ToFieldList({kItemProcodet, kItemCcDate, kItemDisdate, kItemDismeth,
                                     kItemPccCcuf, kItemCcac, kItemProcedure, kItemDiagnosis}),
        .outputEpisode = ToFieldList({kItemHrg})});
-  ready_ = true;
   return true;
 }
 
@@ -89,14 +86,14 @@ bool PCCProcessor::PrepareDay(Episode& day) const {
   const bool datesValid = CheckDayDates(day);
   UpperCaseCodes(day, kItemDiagnosis);
   UpperCaseCodes(day, kItemProcedure);
-  const bool validated = validator_->Validate(day);
+  const bool validated = bindings_->validator.Validate(day);
   return datesValid && validated;
 }
 
 bool PCCProcessor::Process(Spell& spell) const {
   // Without a successful Init the tables are not bound: say so rather than
   // group with nothing.
-  if (!ready_) return FailNotInitialised(spell, kNotInitialised);
+  if (!bindings_) return FailNotInitialised(spell, kNotInitialised);
   if (spell.episodes.empty()) {
     spell.success = true;
     return true;
@@ -111,7 +108,7 @@ bool PCCProcessor::Process(Spell& spell) const {
     StringList& activities = day.arrayItem(kItemCcac);
     if (!HasNonEmptyCode(activities)) activities.push_back(std::string(kCodeNoActivity));
     AdjustDischargeMethod(day);
-    if (valid) activityGrouping_.Apply(day, runs);
+    if (valid) bindings_->activityGrouping.Apply(day, runs);
 
     if (!SettleEpisode(day)) allDaysSucceeded = false;
   }

@@ -31,6 +31,7 @@ class PCCProcessor : public ModeProcessorBase {
 
   const char* GetName() const override { return "PCC"; }
   const char* GetDescription() const override { return "Paediatric Critical Care (PCC)"; }
+  std::span<const Requirement> requirements() const override;
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
   int GetMaxEpisodes() const override { return 99; }
@@ -40,10 +41,7 @@ class PCCProcessor : public ModeProcessorBase {
   // Date checks, upper-casing and validation; the day's validity.
   bool PrepareDay(Episode& day) const;
 
-  std::unique_ptr<EpisodeValidator> validator_;
-  QualifierLists qualifiers_;
-  CriticalCareActivityGrouping activityGrouping_;
-  bool ready_ = false;  // the last Init bound everything
+  std::unique_ptr<const CriticalCareDayBindings> bindings_;  // null until an Init succeeds
 };
 
 }  // namespace hrg

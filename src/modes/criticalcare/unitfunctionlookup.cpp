@@ -10,15 +10,13 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kSettingAcc = "ACC1";
-constexpr std::string_view kKindUnitFunction = "ACC_CCUF";
 constexpr std::string_view kAccGroupingError = "UZ13";
 
 }  // namespace
 
 bool UnitFunctionLookup::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* unitFunctions = data.findTriggerKind(kSettingAcc, kKindUnitFunction);
+  *this = UnitFunctionLookup();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* unitFunctions = FindTriggerKind(data, kUnitFunctionsNeed);
   if (!unitFunctions) return false;
   qualifiers_ = &qualifiers;
   unitFunctions_ = unitFunctions;

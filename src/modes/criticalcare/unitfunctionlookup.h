@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
+#include "refdata/requirement.h"
 #include "refdata/triggers.h"
 
 namespace hrg {
@@ -17,8 +19,12 @@ class ReferenceData;
 // keeps no state and may run on many threads at once.
 class UnitFunctionLookup {
  public:
-  // Drops both bindings, then binds them; false when setting "ACC1" or its
-  // kind "ACC_CCUF" is missing.
+  static constexpr Requirement kUnitFunctionsNeed = NeedTriggerKind("ACC1", "ACC_CCUF");
+  // What Init binds.
+  static constexpr std::array kRequirements = {kUnitFunctionsNeed};
+
+  // Unbinds, then binds both; false when setting "ACC1" or its kind
+  // "ACC_CCUF" is missing (the lookup then stays unbound).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
 
   // Sets the episode's "HRG" from the first matching entry and files the
@@ -26,11 +32,6 @@ class UnitFunctionLookup {
   // lookup is not bound; finding no HRG is not a failure.
   bool Apply(Episode& episode) const;
 
-  // Drops both bindings.
-  void Reset() {
-    qualifiers_ = nullptr;
-    unitFunctions_ = nullptr;
-  }
   bool IsBound() const { return qualifiers_ != nullptr && unitFunctions_ != nullptr; }
 
  private:

@@ -19,8 +19,26 @@ constexpr std::string_view kListTreatmentFunction = "TRETSPEF";
 constexpr std::string_view kListFirstAttendance = "FIRSTATT";
 constexpr std::string_view kListOpcs = "OPCS";
 
-constexpr std::string_view kSettingMainSpecialty = "Core6";
-constexpr std::string_view kKindMainSpecialty = "MAINSPEF";
+// A rule whose validation list is missing is left out; it does not fail Init.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemAge, kListAge},
+    {kItemSex, kListSex},
+    {kItemMainspef, kListMainSpecialty},
+    {kItemTretspef, kListTreatmentFunction},
+    {kItemFirstatt, kListFirstAttendance},
+    {kItemProcedure, kListOpcs, true},
+};
+
+// Required of the reference data, although no grouping step reads it.
+constexpr Requirement kMainSpecialtyNeed = NeedTriggerKind("Core6", "MAINSPEF");
+
+constexpr auto kAllRequirements = JoinRequirements(
+    ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules), CodeDeleteLogic::kRequirements,
+    kQualifierListNeeds, CombinationLogic::kRequirements, ProcedureUnbundling::kRequirements,
+    PalliativeUnbundling::kRequirements, ProcedureHrgDeriver::kRequirements,
+    OutpatientHrgDecision::kRequirements, std::array{kMainSpecialtyNeed});
+constexpr auto kRequirements =
+    DistinctRequirements<CountDistinct(kAllRequirements)>(kAllRequirements);
 
 // An attendance lasts no day.
 constexpr std::string_view kAttendanceDuration = "0";
@@ -32,54 +50,34 @@ constexpr std::string_view kNotInitialised = "NAC Processor has not been initali
 NACProcessor::NACProcessor() = default;
 NACProcessor::~NACProcessor() = default;
 
-void NACProcessor::ResetBindings() {
-  ready_ = false;
-  codeDeleteLogic_.Reset();
-  qualifiers_.clear();
-  combinationLogic_.Reset();
-  procedureUnbundling_.Reset();
-  palliativeUnbundling_.Reset();
-  procedureDerivation_.Reset();
-  outpatientDecision_.Reset();
-  mainSpecialtyTriggers_ = nullptr;
-}
+NACProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.validationLists) {}
+
+std::span<const Requirement> NACProcessor::requirements() const { return kRequirements; }
 
 bool NACProcessor::Init(const ReferenceData& data) {
-  // Nothing of an earlier load may stay bound, whatever fails below.
-  ResetBindings();
-
-  // A rule whose validation list is missing is left out; it does not fail Init.
-  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemAge, kListAge, 0);
-  validator_->addRule(kItemSex, kListSex, 0);
-  validator_->addRule(kItemMainspef, kListMainSpecialty, 0);
-  validator_->addRule(kItemTretspef, kListTreatmentFunction, 0);
-  validator_->addRule(kItemFirstatt, kListFirstAttendance, 0);
-  validator_->addRule(kItemProcedure, kListOpcs, 1);
-
-  if (!codeDeleteLogic_.Init(data)) return false;
-  if (!BuildQualifierLists(qualifiers_, data)) return false;
-  if (!combinationLogic_.Init(codeDeleteLogic_, qualifiers_, data)) return false;
-  if (!procedureUnbundling_.Init(qualifiers_, codeDeleteLogic_, data)) return false;
-  if (!palliativeUnbundling_.Init(qualifiers_, data)) return false;
-  if (!procedureDerivation_.Init(qualifiers_, data)) return false;
-  if (!outpatientDecision_.Init(qualifiers_, data)) return false;
-  mainSpecialtyTriggers_ = data.findTriggerKind(kSettingMainSpecialty, kKindMainSpecialty);
-  if (!mainSpecialtyTriggers_) return false;
-
+  if (!Rebind(bindings_, data)) return false;
   SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemSex, kItemMainspef, kItemTretspef,
                                               kItemFirstatt, kItemProcedure}),
                  .outputEpisode = ToFieldList({kItemHrg, kItemGroupingMethodFlag, kItemDgvp,
                                                kItemAltHrg, kItemUnbundledHrg})});
-  ready_ = true;
   return true;
+}
+
+bool NACProcessor::Bindings::Bind(const ReferenceData& data) {
+  validator.addRules(kEpisodeRules);
+  return codeDeleteLogic.Init(data) && BuildQualifierLists(qualifiers, data) &&
+         combinationLogic.Init(codeDeleteLogic, qualifiers, data) &&
+         procedureUnbundling.Init(qualifiers, codeDeleteLogic, data) &&
+         palliativeUnbundling.Init(qualifiers, data) &&
+         procedureDerivation.Init(qualifiers, data) && outpatientDecision.Init(qualifiers, data) &&
+         FindTriggerKind(data, kMainSpecialtyNeed) != nullptr;
 }
 
 bool NACProcessor::PrepareAttendance(Episode& attendance) const {
   attendance.arrayItem(kItemDiagnosis);
   attendance.arrayItem(kItemDiagnosisCc);
   for (std::string& code : attendance.arrayItem(kItemProcedure)) ToUpperAscii(code);
-  return validator_->Validate(attendance);
+  return bindings_->validator.Validate(attendance);
 }
 
 bool NACProcessor::GroupAttendance(Episode& attendance) const {
@@ -87,11 +85,11 @@ bool NACProcessor::GroupAttendance(Episode& attendance) const {
   const bool validated = PrepareAttendance(attendance);
   attendance.arrayItem(kItemProcedureOld) = attendance.arrayItem(kItemProcedure);
   attendance.item(kItemEpiDur) = std::string(kAttendanceDuration);
-  combinationLogic_.ApplyCombinations(attendance);
-  const bool unbundled = procedureUnbundling_.Apply(attendance);
-  palliativeUnbundling_.Apply(attendance);
-  procedureDerivation_.Apply(attendance);
-  outpatientDecision_.Apply(attendance);
+  bindings_->combinationLogic.ApplyCombinations(attendance);
+  const bool unbundled = bindings_->procedureUnbundling.Apply(attendance);
+  bindings_->palliativeUnbundling.Apply(attendance);
+  bindings_->procedureDerivation.Apply(attendance);
+  bindings_->outpatientDecision.Apply(attendance);
 
   bool succeeded = true;
   if (!unbundled || !validated) {
@@ -110,10 +108,10 @@ bool NACProcessor::GroupAttendance(Episode& attendance) const {
 
 bool NACProcessor::Process(Spell& spell) const {
   spell.success = false;
-  // Never initialised, or the last Init failed and left tables unbound: the
-  // mode cannot group. Both get the same error, because in both cases it has
-  // not been initialised with usable tables.
-  if (!validator_ || !ready_) return FailNotInitialised(spell, kNotInitialised);
+  // Never initialised, or the last Init failed and left the mode unbound: it
+  // cannot group. Both get the same error, because in both cases it has not
+  // been initialised with usable tables.
+  if (!bindings_) return FailNotInitialised(spell, kNotInitialised);
   if (spell.episodes.empty()) return true;
 
   bool spellResult = true;

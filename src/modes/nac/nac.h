@@ -34,28 +34,35 @@ class NACProcessor : public ModeProcessorBase {
 
   const char* GetName() const override { return "NAC"; }
   const char* GetDescription() const override { return "Non-Admitted Consultations (NAC)"; }
+  std::span<const Requirement> requirements() const override;
   bool Init(const ReferenceData& data) override;
   bool Process(Spell& spell) const override;
   int GetMaxEpisodes() const override { return 1; }
   bool GetHideSpellOutput() const override { return true; }
 
  private:
-  void ResetBindings();
+  // Everything Init binds, built afresh by each Init; the components point at
+  // the qualifier lists and the code delete logic beside them.
+  struct Bindings {
+    explicit Bindings(const ReferenceData& data);
+    // Binds the components in their order; false at the first that fails.
+    bool Bind(const ReferenceData& data);
+    EpisodeValidator validator;
+    QualifierLists qualifiers;
+    CodeDeleteLogic codeDeleteLogic;
+    CombinationLogic combinationLogic;
+    ProcedureUnbundling procedureUnbundling;
+    PalliativeUnbundling palliativeUnbundling;
+    ProcedureHrgDeriver procedureDerivation;
+    OutpatientHrgDecision outpatientDecision;
+  };
+
   // Upper-casing and validation; the validation result.
   bool PrepareAttendance(Episode& attendance) const;
   // Groups one attendance; false when it makes the spell unsuccessful.
   bool GroupAttendance(Episode& attendance) const;
 
-  std::unique_ptr<EpisodeValidator> validator_;
-  QualifierLists qualifiers_;
-  CodeDeleteLogic codeDeleteLogic_;
-  CombinationLogic combinationLogic_;
-  ProcedureUnbundling procedureUnbundling_;
-  PalliativeUnbundling palliativeUnbundling_;
-  ProcedureHrgDeriver procedureDerivation_;
-  OutpatientHrgDecision outpatientDecision_;
-  const TriggerValueMap* mainSpecialtyTriggers_ = nullptr;  // checked, not used
-  bool ready_ = false;                                      // the last Init bound everything
+  std::unique_ptr<const Bindings> bindings_;  // null until an Init succeeds
 };
 
 }  // namespace hrg

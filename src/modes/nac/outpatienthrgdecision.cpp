@@ -10,9 +10,6 @@
 namespace hrg {
 namespace {
 
-constexpr std::string_view kSettingDefault = "Core5";
-constexpr std::string_view kDefaultValue = "0";
-
 constexpr std::string_view kPrefixX62 = "X62";
 constexpr std::string_view kCodeX622 = "X622";
 constexpr std::string_view kCodeX623 = "X623";
@@ -55,22 +52,13 @@ std::string_view AttendanceTypeHrg(std::string_view firstAttendance, bool hasX62
   return {};  // not reached: the last row takes any value
 }
 
-void OutpatientHrgDecision::Reset() {
-  ready_ = false;
-  qualifiers_ = nullptr;
-  procedureHierarchy_ = nullptr;
-  procedureTriggers_ = nullptr;
-  defaultTriggers_ = nullptr;
-}
-
 bool OutpatientHrgDecision::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  qualifiers_ = &qualifiers;
-  procedureHierarchy_ = data.findCodeList(kListProcedureHierarchy);
-  procedureTriggers_ = data.findTriggerKind(kCoreSetting, kKindOpcs);
-  defaultTriggers_ = data.findTriggerKind(kSettingDefault, kKindDefault);
+  *this = OutpatientHrgDecision();  // nothing of an earlier Init stays bound
+  procedureHierarchy_ = FindCodeList(data, kHierarchyNeed);
+  procedureTriggers_ = FindTriggerKind(data, kProcedureTriggersNeed);
+  defaultTriggers_ = FindTriggerKind(data, kDefaultTriggersNeed);
   ready_ = procedureHierarchy_ && procedureTriggers_ && defaultTriggers_;
-  if (!ready_) Reset();
+  if (ready_) qualifiers_ = &qualifiers;
   return ready_;
 }
 
@@ -101,7 +89,7 @@ bool OutpatientHrgDecision::DecideByX62Code(Episode& episode) const {
 bool OutpatientHrgDecision::DecideByDefault(Episode& episode) const {
   // The reference data are expected to hold the value "0"; without it there
   // is no general default and the attendance type decides.
-  const TriggerGroupList* groups = FindTextPtr(*defaultTriggers_, kDefaultValue);
+  const TriggerGroupList* groups = FindTextPtr(*defaultTriggers_, kGeneralDefaultNeed.value);
   TriggerMatch match;
   if (!groups || !FindTrigger(*qualifiers_, episode, *groups, match, kOutpatientExcludeDgvp)) {
     return false;

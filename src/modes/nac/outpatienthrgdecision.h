@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
+#include "modes/outpatienttexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 #include "refdata/triggers.h"
 
 namespace hrg {
@@ -18,8 +21,19 @@ namespace hrg {
 // has succeeded Apply does nothing.
 class OutpatientHrgDecision {
  public:
+  static constexpr Requirement kHierarchyNeed = NeedCodeList(kListProcedureHierarchy);
+  static constexpr Requirement kProcedureTriggersNeed = NeedTriggerKind(kCoreSetting, kKindOpcs);
+  static constexpr Requirement kDefaultTriggersNeed = NeedTriggerKind("Core5", kKindDefault);
+  // Searched by Apply, not bound: without it there is no general default.
+  static constexpr Requirement kGeneralDefaultNeed = AsWarning(
+      NeedTriggerValue("Core5", kKindDefault, "0"), "the general default rules are never searched");
+  // What Init binds (and Apply looks up), in order.
+  static constexpr std::array kRequirements = {kHierarchyNeed, kProcedureTriggersNeed,
+                                               kDefaultTriggersNeed, kGeneralDefaultNeed};
+
+  // Unbinds, then binds the tables; false, and not ready, when one is
+  // missing.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool ready() const { return ready_; }
 
   void Apply(Episode& episode) const;

@@ -7,22 +7,9 @@
 #include "records/itemnames.h"
 
 namespace hrg {
-namespace {
-
-constexpr std::string_view kSettingPalliative = "USPC2";
-constexpr std::string_view kKindTreatmentFunction = "TRETSPEF";
-
-}  // namespace
-
-void PalliativeUnbundling::Reset() {
-  qualifiers_ = nullptr;
-  palliativeTriggers_ = nullptr;
-}
-
 bool PalliativeUnbundling::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* triggers =
-      data.findTriggerKind(kSettingPalliative, kKindTreatmentFunction);
+  *this = PalliativeUnbundling();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* triggers = FindTriggerKind(data, kPalliativeNeed);
   if (!triggers) return false;
   qualifiers_ = &qualifiers;
   palliativeTriggers_ = triggers;

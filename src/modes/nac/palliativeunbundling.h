@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
+
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 #include "refdata/triggers.h"
 
 namespace hrg {
@@ -14,8 +17,13 @@ namespace hrg {
 // it has succeeded Apply does nothing.
 class PalliativeUnbundling {
  public:
+  static constexpr Requirement kPalliativeNeed = NeedTriggerKind("USPC2", "TRETSPEF");
+  // What Init binds.
+  static constexpr std::array kRequirements = {kPalliativeNeed};
+
+  // Unbinds, then binds the value map; false, and not ready, when it is
+  // missing.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool ready() const { return palliativeTriggers_ != nullptr; }
 
   // Appends "hrg*days" to "UnbundledHRG" on a match other than "UZ99".

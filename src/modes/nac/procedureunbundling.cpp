@@ -22,26 +22,19 @@ void ReportUnbundlingError(Episode& episode, const TriggerEntry& entry, std::str
 
 }  // namespace
 
-void ProcedureUnbundling::Reset() {
-  ready_ = false;
-  categories_.clear();
-  qualifiers_ = nullptr;
-  codeDeleteLogic_ = nullptr;
-}
-
 bool ProcedureUnbundling::Init(const QualifierLists& qualifiers,
                                const CodeDeleteLogic& codeDeleteLogic, const ReferenceData& data) {
-  Reset();
-  qualifiers_ = &qualifiers;
-  codeDeleteLogic_ = &codeDeleteLogic;
-  for (std::string_view name : kUnbundlingCategories) {
-    const TriggerValueMap* values = data.findTriggerKind(name, kKindOpcs);
+  *this = ProcedureUnbundling();  // nothing of an earlier Init stays bound
+  for (const Requirement& need : kRequirements) {
+    const TriggerValueMap* values = FindTriggerKind(data, need);
     if (!values) {
       categories_.clear();
       return false;
     }
-    categories_.push_back(Category{name, values});
+    categories_.push_back(Category{need.name, values});
   }
+  qualifiers_ = &qualifiers;
+  codeDeleteLogic_ = &codeDeleteLogic;
   ready_ = true;
   return true;
 }

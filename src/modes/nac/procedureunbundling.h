@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/codedeletelogic.h"
+#include "modes/outpatienttexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
@@ -20,9 +21,13 @@ namespace hrg {
 // ReferenceData::Load); until it has succeeded Apply does nothing.
 class ProcedureUnbundling {
  public:
+  // What Init binds, in order.
+  static constexpr const auto& kRequirements = kUnbundlingCategoryNeeds;
+
+  // Unbinds, then binds every category; false, and not ready, when one is
+  // missing.
   bool Init(const QualifierLists& qualifiers, const CodeDeleteLogic& codeDeleteLogic,
             const ReferenceData& data);
-  void Reset();
   bool ready() const { return ready_; }
 
   // False when a procedure unbundled as "UZ01Z" (or when not ready); true

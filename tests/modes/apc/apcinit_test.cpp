@@ -198,15 +198,27 @@ TEST(ApcInitTest, FailedInitKeepsNoBindingIntoEarlierTables) {
   BuildApcReferenceData(second);
   EraseSetting(second, "Core5");
   EXPECT_FALSE(apc.Init(second));
-  // A binding left on the first tables would now find this HRG.
+  EXPECT_EQ(apc.initFailure(),
+            "APC: trigger value Core5/Default/0 missing from TriggerAndRulesToHrg.csv.enc");
+  // A binding left on the first tables would now find these HRGs.
   first.triggers["Core1"]["ICD"]["I219"].front().entries.front().hrg = "EB99Z";
+  first.triggers["Core1"]["OPCS"]["W371"].front().entries.front().hrg = "HN99Z";
+  {
+    Spell spell;
+    Episode episode = GroupDiagnosisEpisode(apc, spell);
+    EXPECT_EQ(episode.findItem("DiagHRG"), nullptr);
+    EXPECT_EQ(episode.findItem("ExceptHRG"), nullptr);
+    EXPECT_EQ(episode.item("PBC"), "PBC02U1");
+    EXPECT_EQ(episode.item("HRG"), "UZ01Z");
+    EXPECT_TRUE(episode.errors.empty());
+  }
+  // The procedure step, bound before the failure, reads the new tables.
   Spell spell;
-  Episode episode = GroupDiagnosisEpisode(apc, spell);
-  EXPECT_EQ(episode.findItem("DiagHRG"), nullptr);
-  EXPECT_EQ(episode.findItem("ExceptHRG"), nullptr);
-  EXPECT_EQ(episode.item("PBC"), "PBC02U1");
-  EXPECT_EQ(episode.item("HRG"), "UZ01Z");
-  EXPECT_TRUE(episode.errors.empty());
+  testing::FillSpell(spell, {});
+  spell.episodes.push_back(MakeEpisode("1", {"I219"}, {"W371"}, {{"SEX", "9"}}));
+  ASSERT_TRUE(apc.Process(spell));
+  EXPECT_EQ(spell.episodes.front().item("ProcHRG"),
+            second.triggers["Core1"]["OPCS"]["W371"].front().entries.front().hrg);
 }
 
 TEST(ApcInitTest, UnboundModeGroupsNothing) {

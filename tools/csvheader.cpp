@@ -102,7 +102,7 @@ class HeaderReader {
       CsvColumn column;
       if (spellId == i) {
         column.role = CsvColumn::Role::SpellId;
-        column.name = cells[i];
+        column.name = rules_.spellIdColumn;
       } else {
         column = FieldColumn(cells[i]);
       }
@@ -132,13 +132,16 @@ class HeaderReader {
     }
   }
 
-  // The nearest field to an ignored column's name ("Diag_1": "Diagnosis_1"),
-  // empty when none is near.
+  // The nearest field to an ignored column's name ("Diag_1" and "Diag1":
+  // "Diagnosis_1"), empty when none is near.
   std::string Suggestion(std::string_view cell) const {
     std::string_view base = cell, suffix;
-    const bool numbered = SplitNumbered(cell, base, suffix) &&
-                          suffix.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!numbered) base = cell;
+    const size_t digits = cell.find_last_not_of("0123456789") + 1;
+    const bool numbered = digits > 0 && digits < cell.size();
+    if (numbered) {
+      base = cell.substr(0, cell[digits - 1] == '_' && digits > 1 ? digits - 1 : digits);
+      suffix = cell.substr(digits);
+    }
     size_t best = 0;
     std::string suggestion;
     for (const InputField& field : rules_.fields) {
@@ -304,10 +307,9 @@ CsvHeader ReadCsvHeader(std::string_view text, const CsvHeaderRules& rules) {
       suggestions.push_back(reader.Suggestion(cells[i]));
       continue;
     }
-    const std::string canonical =
-        column.role == CsvColumn::Role::ArrayElement
-            ? column.name + "_" + std::to_string(column.index)
-            : (column.role == CsvColumn::Role::SpellId ? rules.spellIdColumn : column.name);
+    const std::string canonical = column.role == CsvColumn::Role::ArrayElement
+                                      ? column.name + "_" + std::to_string(column.index)
+                                      : column.name;
     if (canonical != cells[i]) caseMatches.push_back(cells[i] + " as " + canonical);
   }
   if (rules.spellIdColumnGiven && header.spellIdIndex < 0) {

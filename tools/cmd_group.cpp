@@ -427,7 +427,9 @@ void CheckItemNames(const char* option, const std::vector<std::string>& names) {
   }
 }
 
-void Warn(const std::string& text) { std::fprintf(stderr, "hrg group: warning: %s\n", text.c_str()); }
+void Warn(const std::string& text) {
+  std::fprintf(stderr, "hrg group: warning: %s\n", text.c_str());
+}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string joined;
@@ -469,11 +471,11 @@ std::unique_ptr<CsvCaseSource> OpenCsv(std::istream& input, const GroupOptions& 
 void WarnContinuedSpells(const ContinuedSpells& continued) {
   if (continued.count == 0) return;
   std::string places;
-  for (const RowPlace& place : continued.first) places += (places.empty() ? "" : ", ") + PlaceText(place);
-  Warn("spells whose identifier comes back after other spells: " +
-       std::to_string(continued.count) + ", the first at " + places +
-       "; each return was grouped as a spell of its own, with an " + kInputField +
-       " error; --unsorted collects each spell's rows wherever they stand");
+  for (const RowPlace& place : continued.first)
+    places += (places.empty() ? "" : ", ") + PlaceText(place);
+  Warn("spells whose identifier comes back after other spells: " + std::to_string(continued.count) +
+       ", the first at " + places + "; each return was grouped as a spell of its own, with an " +
+       kInputField + " error; --unsorted collects each spell's rows wherever they stand");
 }
 
 int RunGroup(const GroupOptions& options) {
@@ -508,10 +510,13 @@ int RunGroup(const GroupOptions& options) {
     csvOutput.keptColumns = csvSource->header().kept;
     csvOutput.keptNames = csvSource->header().keptNames;
   } else if (!options.csvOnlyGiven.empty()) {
-    Warn(Joined(options.csvOnlyGiven) + ": for CSV input only; the JSON Lines input is read as it is");
+    Warn(Joined(options.csvOnlyGiven) +
+         ": for CSV input only; the JSON Lines input is read as it is");
   }
   if (outputFormat != kCsv && !csvOutput.keptColumns.empty()) {
-    Warn("--keep-columns, --keep-all: for CSV output only; JSON Lines output is the plug-in's responses");
+    Warn(
+        "--keep-columns, --keep-all: for CSV output only; JSON Lines output is the plug-in's "
+        "responses");
   }
 
   std::ofstream outputFile;
@@ -534,9 +539,13 @@ int RunGroup(const GroupOptions& options) {
   Chunk first;
   if (reader.Read(first)) {
     const std::unique_ptr<CaseSink> sink = MakeSink(first, outputFormat, mode, csvOutput);
-    const Grouping how{csvSource.get(), mode, *sink, modes, options.coerceNumbers,
-                       "{\"Success\":false,\"Errors\":[{\"Field\":\"" +
-                           std::string(kPluginErrorField) + "\""};
+    const Grouping how{
+        csvSource.get(),
+        mode,
+        *sink,
+        modes,
+        options.coerceNumbers,
+        "{\"Success\":false,\"Errors\":[{\"Field\":\"" + std::string(kPluginErrorField) + "\""};
     GroupChunks(std::move(first), workers, reader, how, progress, summaries, *output, elapsed);
   }
   output->flush();
@@ -604,12 +613,13 @@ void AddGroupCommand(CLI::App& app, int& exitCode) {
                  "CSV input: a spell is consecutive rows with one identifier (default); one that "
                  "comes back after other spells is grouped apart and flagged")
       ->excludes(unsorted);
-  CLI::Option* noTrim = command->add_flag("--no-trim", options->noTrim,
-                                          "CSV input: keep blanks around cells");
+  CLI::Option* noTrim =
+      command->add_flag("--no-trim", options->noTrim, "CSV input: keep blanks around cells");
   command->add_flag("--trim", options->trim, "CSV input: strip blanks around every cell (default)")
       ->excludes(noTrim);
-  CLI::Option* keepAll = command->add_flag(
-      "--keep-all", options->keepAll, "CSV input and output: copy every input column to the output");
+  CLI::Option* keepAll =
+      command->add_flag("--keep-all", options->keepAll,
+                        "CSV input and output: copy every input column to the output");
   command
       ->add_option("--keep-columns", options->keepColumns,
                    "CSV input and output: input columns to copy to the output (comma-separated)")

@@ -40,8 +40,8 @@ int RunSchema(const SchemaOptions& options) {
   if (!usable) return 1;
   const std::string schema = FetchSchema();
   const std::string text = options.markdown ? FieldTablesMarkdown(schema)
-                           : options.pretty   ? Pretty(schema)
-                                              : schema;
+                           : options.pretty ? Pretty(schema)
+                                            : schema;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -94,9 +94,8 @@ class HeaderReader {
 
   // Reads the header split at `separator`; columns only, no checks.
   std::vector<CsvColumn> Columns(const std::vector<std::string>& cells) const {
-    const std::optional<size_t> spellId = rules_.spellIdColumn.empty()
-                                              ? std::nullopt
-                                              : FindName(cells, rules_.spellIdColumn, Self);
+    const std::optional<size_t> spellId =
+        rules_.spellIdColumn.empty() ? std::nullopt : FindName(cells, rules_.spellIdColumn, Self);
     std::vector<CsvColumn> columns;
     for (size_t i = 0; i < cells.size(); ++i) {
       CsvColumn column;
@@ -163,8 +162,8 @@ class HeaderReader {
     column.name = cell;
     if (const auto field = FindName(rules_.fields, cell, NameOf)) {
       column.name = rules_.fields[*field].name;
-      column.role = rules_.fields[*field].isArray ? CsvColumn::Role::ArrayList
-                                                  : CsvColumn::Role::Item;
+      column.role =
+          rules_.fields[*field].isArray ? CsvColumn::Role::ArrayList : CsvColumn::Role::Item;
       return column;
     }
     std::string_view base, suffix;
@@ -218,9 +217,9 @@ void CheckDuplicates(const std::vector<std::string>& cells, const std::vector<Cs
     }
     if (columns[i].role == CsvColumn::Role::Ignored) continue;
     if (!fields.emplace(columns[i].name, columns[i].index).second) {
-      throw std::runtime_error("CSV column \"" + cells[i] + "\" gives " + columns[i].name +
-                               (columns[i].index > 0 ? "_" + std::to_string(columns[i].index) : "") +
-                               " a second time");
+      throw std::runtime_error(
+          "CSV column \"" + cells[i] + "\" gives " + columns[i].name +
+          (columns[i].index > 0 ? "_" + std::to_string(columns[i].index) : "") + " a second time");
     }
   }
 }
@@ -270,12 +269,10 @@ void FindKeptColumns(const std::vector<std::string>& cells, const CsvHeaderRules
     return;
   }
   for (const std::string& wanted : rules.keepColumns) {
-    const auto found =
-        FindName(cells, std::string(TrimmedCell(wanted)), [](const std::string& c) {
-          return std::string_view(c);
-        });
-    if (!found) throw std::runtime_error("--keep-columns: the CSV header has no column \"" +
-                                         wanted + "\"");
+    const auto found = FindName(cells, std::string(TrimmedCell(wanted)),
+                                [](const std::string& c) { return std::string_view(c); });
+    if (!found)
+      throw std::runtime_error("--keep-columns: the CSV header has no column \"" + wanted + "\"");
     keep(*found);
   }
 }
@@ -317,8 +314,8 @@ CsvHeader ReadCsvHeader(std::string_view text, const CsvHeaderRules& rules) {
                              rules.spellIdColumn + "\"");
   }
   if (HeaderReader::FieldCount(header.columns) == 0) {
-    throw std::runtime_error("no column of the CSV header is an input field of mode " +
-                             rules.mode + " (the header: \"" + std::string(text) + "\")");
+    throw std::runtime_error("no column of the CSV header is an input field of mode " + rules.mode +
+                             " (the header: \"" + std::string(text) + "\")");
   }
   if (!ignored.empty()) {
     const std::string text = IgnoredColumnsText(ignored, suggestions);

@@ -118,9 +118,9 @@ class CsvSink : public CaseSink {
     rapidjson::Document document;
     document.Parse(response.data(), response.size());
     if (document.HasParseError() || !document.IsObject()) {
-      AppendUnusable(out, done,
-                     "line " + std::to_string(done.line) +
-                         ": the plug-in's response is not a JSON object");
+      AppendUnusable(
+          out, done,
+          "line " + std::to_string(done.line) + ": the plug-in's response is not a JSON object");
       return;
     }
     std::vector<std::string> spellCells{MemberText(document, "Success")};

@@ -52,7 +52,8 @@ class CsvSource : public CsvCaseSource {
     next = Case{};
     next.spellId = SpellIdOf(rows.front());
     next.line = rows.front().record;
-    if (!options_.unsorted && !next.spellId.empty() && !startedSpells_.insert(next.spellId).second) {
+    if (!options_.unsorted && !next.spellId.empty() &&
+        !startedSpells_.insert(next.spellId).second) {
       NoteContinued(next, rows.front());
     }
     next.rawRows = std::move(rows);

@@ -25,8 +25,8 @@ std::string Attributes(const rapidjson::Value& field) {
   return text;
 }
 
-void AppendRows(std::string& out, const rapidjson::Value& mode, const char* list,
-                const char* level, bool withAttributes) {
+void AppendRows(std::string& out, const rapidjson::Value& mode, const char* list, const char* level,
+                bool withAttributes) {
   const auto fields = mode.FindMember(list);
   if (fields == mode.MemberEnd() || !fields->value.IsArray()) return;
   for (const rapidjson::Value& field : fields->value.GetArray()) {
@@ -53,14 +53,14 @@ std::string FieldTablesMarkdown(const std::string& schema) {
     const auto limit = mode.FindMember("MaxEpisodes");
     const auto hide = mode.FindMember("HideSpellOutput");
     out += "### " + TextOf(mode, "Name") + ": " + TextOf(mode, "Description") + "\n\n";
-    out += "Episodes in a spell: at most " +
-           (limit != mode.MemberEnd() && limit->value.IsInt()
-                ? std::to_string(limit->value.GetInt())
-                : std::string("?")) +
-           ". `HideSpellOutput`: " +
-           (hide != mode.MemberEnd() && hide->value.IsBool() && hide->value.GetBool() ? "true"
-                                                                                      : "false") +
-           ".\n\n";
+    out +=
+        "Episodes in a spell: at most " +
+        (limit != mode.MemberEnd() && limit->value.IsInt() ? std::to_string(limit->value.GetInt())
+                                                           : std::string("?")) +
+        ". `HideSpellOutput`: " +
+        (hide != mode.MemberEnd() && hide->value.IsBool() && hide->value.GetBool() ? "true"
+                                                                                   : "false") +
+        ".\n\n";
     out += "| Input field | Level | Kind | Attributes |\n|---|---|---|---|\n";
     AppendRows(out, mode, "InputSpellFields", "spell", true);
     AppendRows(out, mode, "InputEpisodeFields", "episode", true);

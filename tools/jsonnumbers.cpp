@@ -79,9 +79,7 @@ class NumberFinder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Numb
     if (static_cast<int>(open_.size()) == spellDepth_) spellDepth_ = 0;
     open_.pop_back();
   }
-  const std::string& NameOfValue() const {
-    return open_.back().isArray ? open_.back().name : key_;
-  }
+  const std::string& NameOfValue() const { return open_.back().isArray ? open_.back().name : key_; }
 
   Tally& byItem_;
   Writer* writer_;
@@ -95,9 +93,10 @@ class NumberFinder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Numb
 bool MayHoldJsonNumbers(std::string_view request) {
   // Sixteen places at a time, each compared with its next byte (GCC's
   // vector types, which become the machine's vector instructions). Every
-  // request line is searched, and a search byte by byte cost about 3% of
-  // `hrg group`'s episodes per second on one thread (1,000,003 admitted-care
-  // episodes, 2.90 s against 3.00 s); this one costs about 0.5%.
+  // request line is searched: byte by byte the search made `hrg group` 13%
+  // slower on one thread (1,000,003 admitted-care episodes: 3.32 s against
+  // 2.92 s without a search, medians of five paired runs); this way 1.3%
+  // (2.96 s).
   using Block = unsigned char __attribute__((vector_size(16)));
   const char* const data = request.data();
   const size_t size = request.size();

@@ -1,6 +1,5 @@
 // hrg: the command-line host of the grouping engine.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 

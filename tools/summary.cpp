@@ -221,7 +221,8 @@ bool IsCodedField(std::string_view field) {
 // "Age: 12 values were JSON numbers, read as blank; use --coerce-numbers".
 void PrintJsonNumbers(std::ostream& out, const Tally& numbers, bool coerced) {
   for (const auto& [field, count] : Ranked(numbers)) {
-    out << field << ": " << count << (count == 1 ? " value was a JSON number" : " values were JSON numbers")
+    out << field << ": " << count
+        << (count == 1 ? " value was a JSON number" : " values were JSON numbers")
         << (coerced ? ", given to the plug-in as its text (--coerce-numbers)\n"
                     : ", read as blank; use --coerce-numbers\n");
   }
@@ -341,10 +342,9 @@ void PrintSummary(std::ostream& out, const BatchSummary& summary, double seconds
   PrintJsonNumbers(out, summary.jsonNumbers, context.numbersCoerced);
   PrintUnknownModes(out, summary.unknownModes, context.modes);
   PrintRanked(out, "errors by message:", summary.errorsByMessage, summary.errorsByMessage.size());
-  PrintRanked(out,
-              "errors by field and value (the " + std::to_string(kTopErrorCount) +
-                  " most frequent):",
-              summary.errorsByFieldValue, kTopErrorCount);
+  PrintRanked(
+      out, "errors by field and value (the " + std::to_string(kTopErrorCount) + " most frequent):",
+      summary.errorsByFieldValue, kTopErrorCount);
   if (summary.dottedCodes > 0) {
     out << "invalid codes that hold a dot: " << summary.dottedCodes << " (such as '"
         << summary.dottedExample << "'); codes are written without one (I219, not I21.9)\n";

@@ -44,14 +44,14 @@ struct BatchSummary {
   // where the reader is in its nesting.
   struct ReadingState {
     struct Counted {
-      uint8_t tally;          // which tally the text adds to
-      std::string_view text;  // in `copy`
+      uint8_t tally;                  // which tally the text adds to
+      std::string_view text;          // in `copy`
       std::string_view field, value;  // of an error
     };
     struct Frame {
       uint8_t role;
-      uint8_t seen = 0;  // the members met so far (only the first of a name counts)
-      uint8_t next = 0;  // what the value after the last name is
+      uint8_t seen = 0;                // the members met so far (only the first of a name counts)
+      uint8_t next = 0;                // what the value after the last name is
       std::string_view errorTexts[3];  // of an error: its message, field and value
     };
     bool rootIsObject = false;

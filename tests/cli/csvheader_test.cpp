@@ -28,9 +28,8 @@ TEST(CsvReader, NumbersRecordsAndLinesApartWhenAQuotedCellHoldsALineBreak) {
     bool error;
   };
   const std::vector<Expected> expected = {
-      {1, 1, {"a", "b"}, false},          {2, 2, {"x;1", "two\nlines"}, false},
-      {3, 4, {""}, false},                {4, 5, {"say \"hi\"", "z"}, false},
-      {5, 6, {"open;end"}, true},
+      {1, 1, {"a", "b"}, false},          {2, 2, {"x;1", "two\nlines"}, false}, {3, 4, {""}, false},
+      {4, 5, {"say \"hi\"", "z"}, false}, {5, 6, {"open;end"}, true},
   };
   CsvRecord record;
   for (const Expected& each : expected) {
@@ -52,8 +51,8 @@ TEST(CsvLine, QuotesCellsThatHoldItsSeparator) {
 CsvHeaderRules Rules() {
   CsvHeaderRules rules;
   rules.mode = "APC";
-  rules.fields = {{"Id", false},        {"Age", false},      {"SEX", false},
-                  {"Diagnosis", true},  {"Procedure", true}, {"EpiDur", false}};
+  rules.fields = {{"Id", false},       {"Age", false},      {"SEX", false},
+                  {"Diagnosis", true}, {"Procedure", true}, {"EpiDur", false}};
   return rules;
 }
 
@@ -96,31 +95,68 @@ TEST(CsvHeader, FindsTheSeparatorAndWhatEachColumnHolds) {
     const char* roles;
     std::vector<std::string> warnings;
   } cases[] = {
-      {"commas", "SpellId,Id,Age,Diagnosis_1,Diagnosis_12", 0, {}, ',',
-       "S(SpellId) I(Id) I(Age) E(Diagnosis_1) E(Diagnosis_12)", {}},
+      {"commas",
+       "SpellId,Id,Age,Diagnosis_1,Diagnosis_12",
+       0,
+       {},
+       ',',
+       "S(SpellId) I(Id) I(Age) E(Diagnosis_1) E(Diagnosis_12)",
+       {}},
       {"semicolons", "SpellId;Id;Age", 0, {}, ';', "S(SpellId) I(Id) I(Age)", {}},
       {"tabs", "Id\tAge\tSEX", 0, {}, '\t', "I(Id) I(Age) I(SEX)", {}},
-      {"pipes, a bare array column", "Id|Age|Procedure", 0, {}, '|',
-       "I(Id) I(Age) L(Procedure)", {}},
-      {"a quoted name holding another separator", "\"Id;x\",Age,SEX", 0, {}, ',',
-       "-(Id;x) I(Age) I(SEX)", {"ignored columns: Id;x"}},
-      {"byte order mark and blanks around names", "\xEF\xBB\xBF SpellId , Id ,Age", 0, {}, ',',
-       "S(SpellId) I(Id) I(Age)", {}},
+      {"pipes, a bare array column",
+       "Id|Age|Procedure",
+       0,
+       {},
+       '|',
+       "I(Id) I(Age) L(Procedure)",
+       {}},
+      {"a quoted name holding another separator",
+       "\"Id;x\",Age,SEX",
+       0,
+       {},
+       ',',
+       "-(Id;x) I(Age) I(SEX)",
+       {"ignored columns: Id;x"}},
+      {"byte order mark and blanks around names",
+       "\xEF\xBB\xBF SpellId , Id ,Age",
+       0,
+       {},
+       ',',
+       "S(SpellId) I(Id) I(Age)",
+       {}},
       {"the separator given", "Id|Age", '|', {}, '|', "I(Id) I(Age)", {}},
       {"one column", "Age", 0, {}, ',', "I(Age)", {}},
-      {"letter case", "spellid,AGE,diagnosis_3", 0, {}, ',',
+      {"letter case",
+       "spellid,AGE,diagnosis_3",
+       0,
+       {},
+       ',',
        "S(SpellId) I(Age) E(Diagnosis_3)",
        {"columns matched without regard to case: spellid as SpellId, AGE as Age, diagnosis_3 as "
         "Diagnosis_3"}},
-      {"near matches for every ignored column", "Id,Diag_1,EpiDuration,Procedure2", 0, {}, ',',
+      {"near matches for every ignored column",
+       "Id,Diag_1,EpiDuration,Procedure2",
+       0,
+       {},
+       ',',
        "I(Id) -(Diag_1) -(EpiDuration) -(Procedure2)",
        {"ignored columns: Diag_1, EpiDuration, Procedure2; did you mean Diagnosis_1, EpiDur, "
         "Procedure_2?"}},
-      {"near matches for some", "Id,Ward,Sexx", 0, {}, ',', "I(Id) -(Ward) -(Sexx)",
+      {"near matches for some",
+       "Id,Ward,Sexx",
+       0,
+       {},
+       ',',
+       "I(Id) -(Ward) -(Sexx)",
        {"ignored columns: Ward, Sexx; did you mean SEX for Sexx?"}},
-      {"a kept column is not ignored", "Id,Ward,Age", 0, {"ward"}, ',', "I(Id) -(Ward) I(Age)",
-       {}},
-      {"an array column numbered as no array", "Id,Age_1", 0, {}, ',', "I(Id) -(Age_1)",
+      {"a kept column is not ignored", "Id,Ward,Age", 0, {"ward"}, ',', "I(Id) -(Ward) I(Age)", {}},
+      {"an array column numbered as no array",
+       "Id,Age_1",
+       0,
+       {},
+       ',',
+       "I(Id) -(Age_1)",
        {"ignored columns: Age_1"}},
   };
   for (const auto& each : cases) {
@@ -162,8 +198,8 @@ TEST(CsvHeader, RejectsHeadersThatCannotBeUsed) {
       {"two names for one field", "Age,AGE", nullptr, "CSV column \"AGE\" gives Age a second time"},
       {"element 0", "Id,Diagnosis_0", nullptr,
        "CSV column \"Diagnosis_0\": array elements are numbered from 1, as in \"Diagnosis_1\""},
-      {"one column that another separator splits",
-       "SpellId;Id;Age", [](CsvHeaderRules& rules) { rules.separator = ','; },
+      {"one column that another separator splits", "SpellId;Id;Age",
+       [](CsvHeaderRules& rules) { rules.separator = ','; },
        "the CSV header is one column, \"SpellId;Id;Age\", but its names are separated by ';': "
        "give --delimiter ';'"},
       {"tab-separated names read as a .tsv with commas", "Id,Age",

@@ -54,7 +54,8 @@ TEST(FieldsDoc, TablesAreTheSchemas) {
   const CliResult run = RunCli({"schema", "--markdown"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_FALSE(run.out.empty());
-  const std::string tables = Between(Doc("fields.md"), "<!-- BEGIN: generated", "<!-- END: generated");
+  const std::string tables =
+      Between(Doc("fields.md"), "<!-- BEGIN: generated", "<!-- END: generated");
   EXPECT_EQ(tables, run.out) << "refresh them: scripts/update-fields-doc.sh build";
 }
 
@@ -67,14 +68,14 @@ TEST(FieldsDoc, EveryFieldIsDescribed) {
   const std::string doc = Doc("fields.md");
   const std::set<std::string> inputs = DescribedNames(
       Between(doc, "## What each input field holds", "## What each output field holds"));
-  const std::set<std::string> outputs =
-      DescribedNames(Between(doc, "## What each output field holds", "`GroupingMethodFlag` values"));
+  const std::set<std::string> outputs = DescribedNames(
+      Between(doc, "## What each output field holds", "`GroupingMethodFlag` values"));
   const std::set<std::string> extras =
       DescribedNames(Between(doc, "## Extra items a host may ask for", "A name that is no item"));
   std::set<std::string> written;  // every item name a response can carry
   for (const rapidjson::Value& mode : schema["SpellEpisode"]["Modes"].GetArray()) {
-    for (const char* list : {"InputSpellFields", "InputEpisodeFields", "OutputSpellFields",
-                             "OutputEpisodeFields"}) {
+    for (const char* list :
+         {"InputSpellFields", "InputEpisodeFields", "OutputSpellFields", "OutputEpisodeFields"}) {
       const bool input = std::string(list).starts_with("Input");
       for (const rapidjson::Value& field : mode[list].GetArray()) {
         const std::string name = field["Name"].GetString();
@@ -128,7 +129,8 @@ std::set<std::string> FiledFreeTexts() {
     if (extension == ".cpp" || extension == ".h") files.push_back(entry.path());
   }
   const auto constants = SourceConstants(files);
-  const std::regex call(R"((?:FreeText\(\s*[^,()]+|FailNotInitialised\(\s*\w+),\s*(?:\w+::)*(k\w+))");
+  const std::regex call(
+      R"((?:FreeText\(\s*[^,()]+|FailNotInitialised\(\s*\w+),\s*(?:\w+::)*(k\w+))");
   std::set<std::string> texts;
   for (const auto& file : files) {
     const std::string text = ReadFile(file.string());
@@ -152,7 +154,8 @@ TEST(ErrorsDoc, ListsEveryMessageThePluginCanFile) {
   const std::string doc = Doc("errors.md");
   for (int id = kMsgBlank; id < kMessageCount; ++id) {
     const std::string text(MessageText(id));
-    EXPECT_NE(doc.find("| `" + text + "` |"), std::string::npos) << "message " << id << ": " << text;
+    EXPECT_NE(doc.find("| `" + text + "` |"), std::string::npos)
+        << "message " << id << ": " << text;
   }
   const std::set<std::string> freeTexts = FiledFreeTexts();
   EXPECT_GE(freeTexts.size(), 11u);

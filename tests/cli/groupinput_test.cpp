@@ -185,8 +185,9 @@ TEST(GroupInput, JsonNumbersAndUnknownModesAreNamedInTheSummary) {
 
   const CliResult coerced = RunCli({"group", input, "--coerce-numbers"});
   ASSERT_EQ(coerced.exitCode, 0) << coerced.err;
-  EXPECT_TRUE(Holds(coerced.err, "Age: 1 value was a JSON number, given to the plug-in as its "
-                                 "text (--coerce-numbers)\n"))
+  EXPECT_TRUE(Holds(coerced.err,
+                    "Age: 1 value was a JSON number, given to the plug-in as its "
+                    "text (--coerce-numbers)\n"))
       << coerced.err;
   const std::vector<std::string> coercedLines = Lines(coerced.out);
   ASSERT_EQ(coercedLines.size(), 5u);
@@ -206,8 +207,8 @@ TEST(GroupInput, ModeNamesAndItemListsAreReadAsAUserWritesThem) {
       {"a mode in lower case", {"group", dir.path() + "em.csv", "--mode", "em"}, "\"VB08Z\""},
       {"RENAL for NRD", {"group", nrd, "--mode", "RENAL"}, "\"Success\":true"},
       {"an item list before the input",
-       {"group", "--extra-episode-items", "Procedure,ProcedureOld", dir.path() + "em.csv",
-        "--mode", "EM", "--format", "csv"},
+       {"group", "--extra-episode-items", "Procedure,ProcedureOld", dir.path() + "em.csv", "--mode",
+        "EM", "--format", "csv"},
        "Line,Row,SpellId,Id,Success,HRG,Procedure,ProcedureOld,Errors,"},
       {"two item lists",
        {"group", "--extra-spell-items", "Diagnosis", "--extra-spell-items", "Procedure",

@@ -18,6 +18,7 @@
 #include "json.h"
 #include "jsonnumbers.h"
 #include "lineblocks.h"
+#include "names.h"
 #include "parallel.h"
 #include "plugin/imodeprocessor.h"
 #include "records/fieldcatalogue.h"
@@ -77,13 +78,9 @@ struct GroupOptions {
   bool quiet = false;
 };
 
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    const char c = text[text.size() - suffix.size() + i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
-  }
-  return true;
+// Whether a file name ends with `suffix` (lower case), in any letter case.
+bool EndsWith(const std::string& name, std::string_view suffix) {
+  return LowerCase(name).ends_with(suffix);
 }
 
 // The format a file name implies: ".csv" and ".tsv" are CSV, anything else
@@ -320,9 +317,7 @@ std::string CanonicalMode(const std::string& mode) {
   const std::vector<std::string> modes = RegisteredModes();
   const std::string name = CanonicalModeName(mode, modes);
   if (!name.empty()) return name;
-  std::string known;
-  for (const std::string& each : modes) known += (known.empty() ? "" : ", ") + each;
-  throw UsageError("unknown mode \"" + mode + "\" (modes: " + known + ")");
+  throw UsageError("unknown mode \"" + mode + "\" (modes: " + Joined(modes) + ")");
 }
 
 // Prepares the plug-in; a failed mode is fatal when it is the one asked for,
@@ -431,12 +426,6 @@ void Warn(const std::string& text) {
   std::fprintf(stderr, "hrg group: warning: %s\n", text.c_str());
 }
 
-std::string Joined(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
-  return joined;
-}
-
 // The CSV source of `input`; its header's warnings go to stderr.
 std::unique_ptr<CsvCaseSource> OpenCsv(std::istream& input, const GroupOptions& options,
                                        const std::string& mode) {
@@ -470,12 +459,12 @@ std::unique_ptr<CsvCaseSource> OpenCsv(std::istream& input, const GroupOptions& 
 // The spells of a sorted CSV input that came back after other spells.
 void WarnContinuedSpells(const ContinuedSpells& continued) {
   if (continued.count == 0) return;
-  std::string places;
-  for (const RowPlace& place : continued.first)
-    places += (places.empty() ? "" : ", ") + PlaceText(place);
+  std::vector<std::string> places;
+  for (const RowPlace& place : continued.first) places.push_back(PlaceText(place));
   Warn("spells whose identifier comes back after other spells: " + std::to_string(continued.count) +
-       ", the first at " + places + "; each return was grouped as a spell of its own, with an " +
-       kInputField + " error; --unsorted collects each spell's rows wherever they stand");
+       ", the first at " + Joined(places) +
+       "; each return was grouped as a spell of its own, with an " + kInputField +
+       " error; --unsorted collects each spell's rows wherever they stand");
 }
 
 int RunGroup(const GroupOptions& options) {

@@ -7,20 +7,13 @@
 #include <stdexcept>
 
 #include "csv.h"
+#include "names.h"
 
 namespace hrg::cli {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Lower(a) == Lower(b);
+  return a.size() == b.size() && LowerCase(a) == LowerCase(b);
 }
 
 // The one name of `names` that is `wanted`: the same text, else the only one
@@ -71,7 +64,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 // with the other (at least three letters), 1 + the edit distance when that is
 // small for the field's length; 0 when they are not near.
 size_t Nearness(std::string_view name, std::string_view field) {
-  const std::string lowerName = Lower(name), lowerField = Lower(field);
+  const std::string lowerName = LowerCase(name), lowerField = LowerCase(field);
   const size_t shorter = std::min(lowerName.size(), lowerField.size());
   if (shorter >= 3 && (lowerName.starts_with(lowerField) || lowerField.starts_with(lowerName))) {
     return 1;
@@ -185,12 +178,6 @@ class HeaderReader {
 
   const CsvHeaderRules& rules_;
 };
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
-  return joined;
-}
 
 // "ignored columns: AGE, Diag_1; did you mean Age, Diagnosis_1?", naming the
 // column of each suggestion when not every column has one.

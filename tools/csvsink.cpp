@@ -4,6 +4,7 @@
 #include <set>
 
 #include "json.h"
+#include "names.h"
 
 namespace hrg::cli {
 namespace {
@@ -55,13 +56,6 @@ std::string ErrorsText(const rapidjson::Value& record) {
   return text;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The output's columns but the kept ones: where the row stands, the
 // episode's, then the spell's.
 struct OwnColumns {
@@ -90,11 +84,11 @@ struct OwnColumns {
   std::vector<std::string> KeptNames(const std::vector<std::string>& names) const {
     std::set<std::string> own;
     for (const auto* list : {&before, &after}) {
-      for (const std::string& name : *list) own.insert(Lower(name));
+      for (const std::string& name : *list) own.insert(LowerCase(name));
     }
     std::vector<std::string> kept;
     for (const std::string& name : names) {
-      kept.push_back(own.count(Lower(name)) > 0 ? kKeptPrefix + name : name);
+      kept.push_back(own.count(LowerCase(name)) > 0 ? kKeptPrefix + name : name);
     }
     return kept;
   }

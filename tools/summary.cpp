@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "json.h"
+#include "names.h"
+#include "records/errorcatalogue.h"
 
 namespace hrg::cli {
 namespace {
@@ -14,9 +16,7 @@ constexpr const char* kUngroupedHrg = "UZ01Z";
 constexpr size_t kTopCount = 10;
 constexpr size_t kTopErrorCount = 20;
 constexpr const char* kUnusableMessage = "unusable input";
-// The message an invalid code is filed with, and the fields whose codes are
-// written without a dot.
-constexpr std::string_view kInvalidMessage = "is invalid";
+// The fields whose codes are written without a dot.
 constexpr std::string_view kCodedFields[] = {"Diagnosis", "Procedure"};
 // The plug-in's name for the renal mode in its unknown-mode message, and
 // the name the mode is registered under.
@@ -231,9 +231,7 @@ void PrintJsonNumbers(std::ostream& out, const Tally& numbers, bool coerced) {
 void PrintUnknownModes(std::ostream& out, const Tally& unknown,
                        const std::vector<std::string>& modes) {
   if (unknown.empty()) return;
-  std::string known;
-  for (const std::string& mode : modes) known += (known.empty() ? "" : ", ") + mode;
-  out << "requests naming a mode the plug-in does not have (its modes: " << known << "):\n";
+  out << "requests naming a mode the plug-in does not have (its modes: " << Joined(modes) << "):\n";
   for (const auto& [mode, count] : Ranked(unknown)) {
     char number[32];
     std::snprintf(number, sizeof number, "%10ld  ", count);
@@ -247,7 +245,7 @@ void PrintUnknownModes(std::ostream& out, const Tally& unknown,
 }  // namespace
 
 void BatchSummary::AddErrorText(const ReadingState::Counted& error) {
-  if (error.text == kInvalidMessage && IsCodedField(error.field) &&
+  if (error.text == MessageText(kMsgInvalid) && IsCodedField(error.field) &&
       error.value.find('.') != std::string_view::npos) {
     ++dottedCodes;
     if (dottedExample.empty()) dottedExample = error.value;
@@ -359,16 +357,10 @@ void PrintSummary(std::ostream& out, const BatchSummary& summary, double seconds
 }
 
 std::string CanonicalModeName(std::string_view name, const std::vector<std::string>& modes) {
-  auto upper = [](std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-  };
-  const std::string wanted = upper(name) == kRenalAlias ? std::string(kRenalMode) : upper(name);
+  const std::string wanted =
+      UpperCase(name) == kRenalAlias ? std::string(kRenalMode) : UpperCase(name);
   for (const std::string& mode : modes) {
-    if (upper(mode) == wanted) return mode;
+    if (UpperCase(mode) == wanted) return mode;
   }
   return {};
 }

@@ -183,6 +183,10 @@ TEST(GroupInput, JsonNumbersAndUnknownModesAreNamedInTheSummary) {
   const CliResult csv = RunCli({"group", input, "--format", "csv", "-q"});
   EXPECT_EQ(Lines(csv.out).at(3).rfind("3,,r1,1,false,", 0), 0u) << csv.out;
 
+  const CliResult csvOnly = RunCli({"group", input, "--unsorted", "--delimiter", ";", "-q"});
+  EXPECT_TRUE(Holds(csvOnly.err, "warning: --delimiter, --unsorted: for CSV input only"))
+      << csvOnly.err;
+
   const CliResult coerced = RunCli({"group", input, "--coerce-numbers"});
   ASSERT_EQ(coerced.exitCode, 0) << coerced.err;
   EXPECT_TRUE(Holds(coerced.err,

@@ -35,7 +35,7 @@ class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
  public:
   using State = BatchSummary::ReadingState;
   // Which of the summary's tallies a counted text adds to.
-  enum CountedIn : uint8_t { kErrorTally, kSpellHrgTally, kEpisodeHrgTally };
+  enum CountedIn : uint8_t { kSpellHrgTally, kEpisodeHrgTally };
 
   explicit ResponseReader(State& state) : state_(state) { Reset(); }
 
@@ -45,6 +45,7 @@ class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
     state_.success = false;
     state_.episodes = 0;
     state_.counted.clear();
+    state_.errors.clear();
     state_.frames.clear();
   }
 
@@ -165,7 +166,7 @@ class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
   // error that is not an object has no message, nor field, nor value; an
   // episode that is not an object still counts as an episode.
   void NotCounted(uint8_t place) {
-    if (place == kErrorElement) Count(kErrorTally, {});
+    if (place == kErrorElement) state_.errors.push_back({});
     if (place == kEpisodeElement) ++state_.episodes;
   }
 
@@ -177,14 +178,12 @@ class ResponseReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Re
     const State::Frame& frame = state_.frames.back();
     if (frame.role == kError) {
       const auto& [message, field, value] = frame.errorTexts;
-      state_.counted.push_back({kErrorTally, message, field, value});
+      state_.errors.push_back({message, field, value});
     }
     state_.frames.pop_back();
     return true;
   }
-  void Count(uint8_t tally, std::string_view text) {
-    state_.counted.push_back({tally, text, {}, {}});
-  }
+  void Count(uint8_t tally, std::string_view text) { state_.counted.push_back({tally, text}); }
 
   State& state_;
 };
@@ -244,8 +243,9 @@ void PrintUnknownModes(std::ostream& out, const Tally& unknown,
 
 }  // namespace
 
-void BatchSummary::AddErrorText(const ReadingState::Counted& error) {
-  if (error.text == MessageText(kMsgInvalid) && IsCodedField(error.field) &&
+void BatchSummary::AddError(const ReadingState::Error& error) {
+  errorsByMessage.Add(error.message);
+  if (error.message == MessageText(kMsgInvalid) && IsCodedField(error.field) &&
       error.value.find('.') != std::string_view::npos) {
     ++dottedCodes;
     if (dottedExample.empty()) dottedExample = error.value;
@@ -258,7 +258,7 @@ void BatchSummary::AddErrorText(const ReadingState::Counted& error) {
     text += '\'';
   }
   text += ": ";
-  text += error.text;
+  text += error.message;
   errorsByFieldValue.Add(text);
 }
 
@@ -273,26 +273,20 @@ void BatchSummary::AddResponse(std::string_view response) {
   episodes += reading.episodes;
   for (const ReadingState::Counted& counted : reading.counted) {
     const std::string_view text = counted.text;
-    switch (counted.tally) {
-      case ResponseReader::kErrorTally:
-        errorsByMessage.Add(text);
-        AddErrorText(counted);
-        break;
-      case ResponseReader::kSpellHrgTally:
-        ++spellsWithHrg;
-        spellHrgs.Add(text);
-        if (text == kUngroupedHrg) ++ungroupedSpells;
-        break;
-      default:
-        episodeHrgs.Add(text);
-        if (text == kUngroupedHrg) {
-          ++ungroupedEpisodes;
-        } else {
-          ++groupedEpisodes;
-        }
-        break;
+    if (counted.tally == ResponseReader::kSpellHrgTally) {
+      ++spellsWithHrg;
+      spellHrgs.Add(text);
+      if (text == kUngroupedHrg) ++ungroupedSpells;
+      continue;
+    }
+    episodeHrgs.Add(text);
+    if (text == kUngroupedHrg) {
+      ++ungroupedEpisodes;
+    } else {
+      ++groupedEpisodes;
     }
   }
+  for (const ReadingState::Error& error : reading.errors) AddError(error);
 }
 
 void BatchSummary::AddUnusable() {

@@ -44,9 +44,11 @@ struct BatchSummary {
   // where the reader is in its nesting.
   struct ReadingState {
     struct Counted {
-      uint8_t tally;                  // which tally the text adds to
-      std::string_view text;          // in `copy`
-      std::string_view field, value;  // of an error
+      uint8_t tally;          // which tally the text adds to
+      std::string_view text;  // in `copy`
+    };
+    struct Error {
+      std::string_view message, field, value;  // in `copy`
     };
     struct Frame {
       uint8_t role;
@@ -59,13 +61,14 @@ struct BatchSummary {
     long episodes = 0;
     std::string copy;
     std::vector<Counted> counted;
+    std::vector<Error> errors;
     std::vector<Frame> frames;
     std::string errorText;  // an error's "Field 'value': message", made for its tally
   };
   ReadingState reading;
 
  private:
-  void AddErrorText(const ReadingState::Counted& error);
+  void AddError(const ReadingState::Error& error);
 };
 
 // What the summary says besides the counts.

@@ -1,5 +1,7 @@
 // hrg: the command-line host of the grouping engine.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
 
 #include "commands.h"
 #include "host.h"
@@ -9,6 +11,24 @@
 #include <io.h>
 #include <stdio.h>
 #endif
+
+namespace {
+
+// The parser would only say that a command is required: a word where the
+// command goes that names none is reported with the list of commands.
+bool IsUnknownCommand(CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  std::string commands;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->get_name() == argv[1]) return false;
+    commands += (commands.empty() ? "" : ", ") + command->get_name();
+  }
+  std::fprintf(stderr, "hrg: unknown command %s (commands: %s; hrg --help tells what each does)\n",
+               argv[1], commands.c_str());
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
@@ -32,6 +52,7 @@ int main(int argc, char** argv) {
   // Set after the commands are added, so that only the tool's own help (and
   // hrg(1)) carries it, not that of each command.
   app.footer(hrg::cli::kRefdataSearchHelp);
+  if (IsUnknownCommand(app, argc, argv)) return 2;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

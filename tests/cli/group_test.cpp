@@ -52,7 +52,7 @@ TEST(GroupCommand, JsonLinesAndCsvGiveTheSameResults) {
   const std::vector<std::string> jsonRows = Lines(fromJson.out), csvRows = Lines(fromCsv.out);
   ASSERT_EQ(jsonRows.size(), 4u);
   ASSERT_EQ(csvRows.size(), 4u);
-  EXPECT_EQ(jsonRows[0], "Line,SpellId,Id,Success,HRG,Errors,Spell_Success,Spell_Errors");
+  EXPECT_EQ(jsonRows[0], "Line,Row,SpellId,Id,Success,HRG,Errors,Spell_Success,Spell_Errors");
   const std::vector<std::string> expectedHrgs = {"VB08Z", "VB01Z", "VB07Z"};
   for (size_t i = 0; i < expectedHrgs.size(); ++i) {
     SCOPED_TRACE(i);
@@ -170,7 +170,7 @@ TEST(GroupCommand, CsvSpellsStayWholeAndInOrderAcrossChunksOnManyThreads) {
   const std::vector<std::string> rows = Lines(many.out);
   ASSERT_EQ(rows.size(), expectedSpells.size() + 1);
   for (size_t i = 0; i < expectedSpells.size(); ++i) {
-    const std::string start = std::to_string(i + 2) + "," + expectedSpells[i] + ",";
+    const std::string start = std::to_string(i + 2) + ",," + expectedSpells[i] + ",";
     ASSERT_EQ(rows[i + 1].rfind(start, 0), 0u) << "row " << i + 1 << ": " << rows[i + 1];
   }
 }
@@ -209,7 +209,7 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   const std::vector<std::string> rows = Lines(csv.out);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[2].rfind("3,b,,false,", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[2].rfind("3,,b,,false,", 0), 0u) << rows[2];
   EXPECT_NE(rows[2].find("INPUT: line 3: the row has 4 cells, the header 5"), std::string::npos)
       << rows[2];
   EXPECT_NE(rows[3].find(",VB01Z,"), std::string::npos) << rows[3];
@@ -333,22 +333,53 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
 TEST(CommandLine, UnusableArgumentsExitWithTwo) {
   TempDir dir;
   WriteFile(dir.path() + "in.csv", "SpellId,Id\na,1\n");
+  WriteFile(dir.path() + "semicolons.csv", "SpellId;Id;Age\na;1;40\n");
+  WriteFile(dir.path() + "unknown.csv", "SpellId,Id,Age,Ward\na,1,40,W1\n");
+  WriteFile(dir.path() + "nofield.csv", "Spell,Ward\na,W1\n");
+  const std::string in = dir.path() + "in.csv", semicolons = dir.path() + "semicolons.csv",
+                    unknown = dir.path() + "unknown.csv";
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"unknown mode", {"group", "--mode", "RENAL"}, "unknown mode \"RENAL\""},
-      {"csv without mode", {"group", dir.path() + "in.csv"}, "CSV input needs --mode"},
+      {"unknown mode", {"group", "--mode", "FOO"}, "unknown mode \"FOO\" (modes: ACC, APC"},
+      {"csv without mode", {"group", in}, "CSV input needs --mode"},
       {"missing input", {"group", dir.path() + "absent.jsonl"}, "cannot read"},
       {"no such option", {"group", "--frobnicate"}, ""},
+      {"unknown command",
+       {"frobnicate"},
+       "hrg: unknown command frobnicate (commands: version, schema, pack, unpack, group, check;"},
+      {"one-column header with another separator",
+       {"group", semicolons, "--mode", "EM", "--delimiter", ","},
+       "the CSV header is one column, \"SpellId;Id;Age\", but its names are separated by ';': "
+       "give --delimiter ';'"},
+      {"delimiter that is none",
+       {"group", in, "--mode", "EM", "--delimiter", "x"},
+       "--delimiter \"x\": give one of"},
+      {"spell-id column missing",
+       {"group", in, "--mode", "EM", "--spell-id-column", "Spell"},
+       "--spell-id-column: the CSV header has no column \"Spell\""},
+      {"unknown column with --strict",
+       {"group", unknown, "--mode", "EM", "--strict"},
+       "ignored columns: Ward (--strict)"},
+      {"kept column missing",
+       {"group", in, "--mode", "EM", "--keep-columns", "Ward"},
+       "--keep-columns: the CSV header has no column \"Ward\""},
+      {"no input field in the header",
+       {"group", dir.path() + "nofield.csv", "--mode", "EM"},
+       "no column of the CSV header is an input field of mode EM"},
+      {"extra item the schema does not know",
+       {"group", in, "--mode", "EM", "--extra-episode-items", "Procedure,Frobnicate"},
+       "--extra-episode-items: \"Frobnicate\" is no item of the schema"},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     const CliResult run = RunCli(each.arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(each.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
   }
 }
 

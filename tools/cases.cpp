@@ -530,6 +530,10 @@ void CompleteCase(Case& pending, const std::string& mode) {
   pending.request.assign(request.GetString(), request.GetSize());
 }
 
+std::string LineError(long line, std::string_view message) {
+  return LinePrefix(line) + std::string(message);
+}
+
 std::unique_ptr<CaseSource> MakeCsvSource(std::istream& input, const CsvInputOptions& options) {
   return std::make_unique<CsvSource>(input, options);
 }

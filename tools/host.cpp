@@ -5,22 +5,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 
 #include "executablepath.h"
 #include "plugin/processor.h"
-#include "refdata/loaders.h"
 #include "refdatacheck.h"
 
 namespace hrg::cli {
 namespace {
 
 constexpr const char* kKeyVariable = kTableKeyVariable;
-constexpr size_t kInitialBufferSize = 64 * 1024;
-// A response that needs more than this is not taken as a response at all.
-constexpr size_t kMaximumBufferSize = size_t{1} << 31;
-constexpr const char* kTableFiles[] = {kValidationListsFile, kCodeListsFile,   kRulesFile,
-                                       kTriggersFile,        kCombinationsFile, kCodeTextsFile};
+constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
 Processor& TheProcessor() { return *static_cast<Processor*>(GetPlugin()); }
 
@@ -72,6 +68,11 @@ std::string DirectoryPrefix(std::string directory) {
 }
 
 PrepareOutcome PrepareHost(const std::string& directory, const std::string& key) {
+  return PrepareProcessor(TheProcessor(), directory, key);
+}
+
+PrepareOutcome PrepareProcessor(Processor& processor, const std::string& directory,
+                                const std::string& key) {
   PrepareOutcome outcome;
   const std::string prefix = DirectoryPrefix(directory);
   for (const char* file : kTableFiles) {
@@ -80,12 +81,16 @@ PrepareOutcome PrepareHost(const std::string& directory, const std::string& key)
       outcome.missingFiles.emplace_back(file);
     }
   }
-  Processor& processor = TheProcessor();
   processor.referenceData().tableKey = key;
-  char message[1024];
-  const int prepared = CS_TryPrepare(prefix.c_str(), message, sizeof message);
-  outcome.loadError = message;
-  if (prepared == 1) {
+  bool prepared = false;
+  try {
+    prepared = processor.Prepare(prefix.c_str());
+  } catch (const std::exception& error) {
+    outcome.loadError = error.what();
+  } catch (...) {
+    outcome.loadError = kUnknownPreparationError;
+  }
+  if (prepared) {
     outcome.loaded = true;
     return outcome;
   }
@@ -103,6 +108,12 @@ PrepareOutcome PrepareHost(const std::string& directory, const std::string& key)
 
 std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
                                                 const std::string& directory) {
+  return DescribePrepareFailure(outcome, directory, TheProcessor().referenceData());
+}
+
+std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
+                                                const std::string& directory,
+                                                const ReferenceData& data) {
   std::vector<std::string> reasons;
   const std::string prefix = DirectoryPrefix(directory);
   for (const std::string& file : outcome.missingFiles) {
@@ -123,7 +134,6 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
   if (!outcome.loaded && outcome.loadError.empty() && outcome.missingFiles.empty()) {
     reasons.push_back("a reference-data file in " + prefix + " could not be read");
   }
-  const ReferenceData& data = TheProcessor().referenceData();
   for (const std::string& mode : outcome.failedModes) {
     const std::vector<Requirement> missing = MissingRequirements(mode, data);
     std::string reason = "mode " + mode + " cannot be initialised";
@@ -144,31 +154,14 @@ std::vector<std::string> RegisteredModes() {
 }
 
 std::string_view ProcessWhole(const char* request, std::vector<char>& buffer) {
-  if (buffer.size() < kInitialBufferSize) buffer.resize(kInitialBufferSize);
-  for (;;) {
-    const int produced = CS_Process(0, request, buffer.data(), buffer.size());
-    // A result below the capacity means the response and its NUL fitted; a
-    // result equal to it is ambiguous and a larger one a cut response.
-    if (produced > 0 && static_cast<uint64_t>(produced) < buffer.size()) {
-      return std::string_view(buffer.data(), static_cast<size_t>(produced) - 1);
-    }
-    if (buffer.size() >= kMaximumBufferSize) return {};
-    size_t next = buffer.size() * 2;
-    if (produced > 0) next = std::max(next, static_cast<size_t>(produced) + 2);
-    buffer.resize(std::min(next, kMaximumBufferSize));
-  }
+  return ProduceWhole(
+      [request](char* output, uint64_t length) { return CS_Process(0, request, output, length); },
+      buffer);
 }
 
 std::string FetchSchema() {
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    const int produced = CS_GetSchema(buffer.data(), buffer.size());
-    if (produced > 0 && static_cast<uint64_t>(produced) < buffer.size()) {
-      return std::string(buffer.data(), static_cast<size_t>(produced) - 1);
-    }
-    if (buffer.size() >= kMaximumBufferSize) return {};
-    buffer.resize(std::max(buffer.size() * 2, static_cast<size_t>(std::max(produced, 0)) + 2));
-  }
+  std::vector<char> buffer;
+  return std::string(ProduceWhole(CS_GetSchema, buffer));
 }
 
 }  // namespace hrg::cli

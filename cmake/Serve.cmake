@@ -1,0 +1,53 @@
+# `hrg serve`: the HTTP service and its page (tools/serve/), built on
+# cpp-httplib (libcpp-httplib-dev), with its tests (tests/serve/) and its
+# load bench (bench/serve/). Not in a Windows build, which has no
+# cpp-httplib package.
+if(NOT TARGET hrg_cli OR WIN32)
+  return()
+endif()
+find_package(PkgConfig REQUIRED)
+# Debian builds the library with these features: the flags of its .pc file
+# must be used, since they change the layout of its classes.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# The page, the OpenAPI description and the examples, built into the tool.
+set(HRG_SERVE_DIR ${CMAKE_SOURCE_DIR}/tools/serve)
+set(HRG_EMBEDDED_FILES
+  page/index.html=${HRG_SERVE_DIR}/page/index.html
+  page/page.css=${HRG_SERVE_DIR}/page/page.css
+  page/page.js=${HRG_SERVE_DIR}/page/page.js
+  openapi.json=${HRG_SERVE_DIR}/openapi.json)
+foreach(mode apc nac em acc ncc pcc nrd)
+  list(APPEND HRG_EMBEDDED_FILES examples/${mode}.jsonl=${CMAKE_SOURCE_DIR}/examples/${mode}.jsonl)
+endforeach()
+set(HRG_EMBEDDED_SOURCES "")
+foreach(entry ${HRG_EMBEDDED_FILES})
+  string(REGEX REPLACE "^[^=]*=" "" path "${entry}")
+  list(APPEND HRG_EMBEDDED_SOURCES ${path})
+endforeach()
+set(HRG_EMBEDDED_CPP ${CMAKE_BINARY_DIR}/serve/embedded.cpp)
+add_custom_command(
+  OUTPUT ${HRG_EMBEDDED_CPP}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${HRG_EMBEDDED_CPP} "-DFILES=${HRG_EMBEDDED_FILES}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedFiles.cmake
+  DEPENDS ${HRG_EMBEDDED_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/EmbedFiles.cmake
+  COMMENT "Embedding the page, the OpenAPI description and the examples"
+  VERBATIM)
+
+file(GLOB HRG_SERVE_SOURCES CONFIGURE_DEPENDS ${HRG_SERVE_DIR}/*.cpp)
+target_sources(hrg_cli PRIVATE ${HRG_SERVE_SOURCES} ${HRG_EMBEDDED_CPP})
+target_include_directories(hrg_cli PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_compile_definitions(hrg_cli PRIVATE HRG_WITH_SERVE)
+target_link_libraries(hrg_cli PRIVATE PkgConfig::HTTPLIB)
+
+# The tests: test_serve drives a real server (and the plug-in through dlopen);
+# the page is tested in headless Chromium with playwright-core from npm.
+if(TARGET test_serve)
+  target_sources(test_serve PRIVATE ${CMAKE_SOURCE_DIR}/tests/cli/clirun.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/e2e/chost.c
+                                    ${HRG_SERVE_DIR}/serveoptions.cpp
+                                    ${CMAKE_SOURCE_DIR}/tools/parallel.cpp)
+  target_include_directories(test_serve PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+  target_link_libraries(test_serve PRIVATE PkgConfig::HTTPLIB)
+  target_compile_definitions(test_serve PRIVATE HRG_SERVE_ARTIFACTS="${CMAKE_BINARY_DIR}/serve")
+endif()

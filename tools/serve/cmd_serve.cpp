@@ -98,6 +98,12 @@ int RunServe(const ServeOptions& options) {
   GroupingService service(tables, std::move(settings));
 
   httplib::Server server;
+  // Not httplib's default, which adds SO_REUSEPORT: a second server on the
+  // same port must fail to start rather than take half of its connections.
+  server.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   // Answers go out at once rather than after the client's delayed ACK.
   server.set_tcp_nodelay(true);

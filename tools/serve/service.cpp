@@ -300,7 +300,8 @@ void GroupingService::Answer(const Request& request, Response& response, bool ex
   if (!type.empty() && type != kJson && type != kJsonLines) {
     SendProblem(response, 415,
                 "send one request as application/json or a batch of JSON Lines as "
-                "application/x-ndjson, not " + type);
+                "application/x-ndjson, not " + type +
+                    " (with curl: -H 'Content-Type: application/json')");
     return;
   }
   // Held to the end of the answer, whatever reload comes meanwhile.

@@ -51,3 +51,16 @@ if(TARGET test_serve)
   target_link_libraries(test_serve PRIVATE PkgConfig::HTTPLIB)
   target_compile_definitions(test_serve PRIVATE HRG_SERVE_ARTIFACTS="${CMAKE_BINARY_DIR}/serve")
 endif()
+
+# The page in headless Chromium: playwright-core is installed from the lock
+# file into the build tree first (npm ci), then the test drives the page of
+# a real server; its screenshots stay in serve/artifacts/.
+set(HRG_PLAYWRIGHT_DIR ${CMAKE_BINARY_DIR}/serve/playwright)
+add_test(NAME ServePageSetup
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/serve/browser/setup.sh ${HRG_PLAYWRIGHT_DIR})
+set_tests_properties(ServePageSetup PROPERTIES FIXTURES_SETUP ServePage TIMEOUT 300)
+add_test(NAME ServePage COMMAND node ${CMAKE_SOURCE_DIR}/tests/serve/browser/page_test.mjs)
+set_tests_properties(ServePage PROPERTIES
+  FIXTURES_REQUIRED ServePage
+  TIMEOUT 240
+  ENVIRONMENT "HRG_CLI_PATH=$<TARGET_FILE:hrg_cli>;HRG_SOURCE_DIR=${CMAKE_SOURCE_DIR};HRG_PLAYWRIGHT_DIR=${HRG_PLAYWRIGHT_DIR};HRG_ARTIFACTS=${CMAKE_BINARY_DIR}/serve/artifacts")

@@ -27,7 +27,7 @@ function el(tag, attributes = {}, ...children) {
     else if (name.startsWith('on')) node.addEventListener(name.slice(2), value);
     else node.setAttribute(name, value === true ? '' : String(value));
   }
-  for (const child of children.flat()) {
+  for (const child of children.flat(Infinity)) {
     if (child !== null && child !== undefined && child !== false) node.append(child);
   }
   return node;
@@ -237,6 +237,7 @@ function renderForm() {
     renderRecord(fields, inputEpisodeFields(), episode.values, episode.extras, scope);
     const remove = state.episodes.length > 1 ? el('button', {
       type: 'button', class: 'small remove-episode', title: `Remove episode ${index + 1}`,
+      'aria-label': `Remove episode ${index + 1}`,
       onclick: () => { state.episodes.splice(index, 1); changed(true); },
     }, 'Remove') : null;
     return el('fieldset', { class: 'record episode', 'data-episode': index },
@@ -292,9 +293,19 @@ function valueCell(name, value) {
   }));
 }
 
-function outputTable(fields, record) {
-  const rows = fields.filter((field) => field.Name !== 'Id' && field.Type !== 'errorarray')
-    .map((field) => el('tr', { 'data-output': field.Name }, el('th', {}, field.Name), valueCell(field.Name, record[field.Name])));
+// The members every record has, which the result shows in their own places.
+const kFixedMembers = new Set(['Id', 'Success', 'Errors', 'Episodes', 'Explain', 'Line']);
+
+// One row per output field of the schema, then one per further item the
+// request asked for (ExtraSpellItems, ExtraEpisodeItems).
+function outputTable(fields, record, withFields = true) {
+  const listed = fields.filter((field) => field.Name !== 'Id' && field.Type !== 'errorarray').map((field) => field.Name);
+  const names = withFields ? [...listed] : [];
+  for (const name of Object.keys(record)) {
+    if (!kFixedMembers.has(name) && !listed.includes(name)) names.push(name);
+  }
+  if (names.length === 0) return null;
+  const rows = names.map((name) => el('tr', { 'data-output': name }, el('th', {}, name), valueCell(name, record[name])));
   return el('table', { class: 'outputs' }, el('tbody', {}, rows));
 }
 
@@ -385,9 +396,8 @@ function showResult() {
     el('span', { id: 'hrg', class: 'hrg', 'data-hrg': hrg ?? '' }, hrg ?? 'none'),
     el('span', { id: 'hrg-text', class: 'hrg-text' }, textOf(hrg)),
     badge(response.Success)));
-  const spellParts = [];
-  if (!mode.HideSpellOutput) spellParts.push(outputTable(mode.OutputSpellFields, response));
-  spellParts.push(errorList(response.Errors));
+  // A mode that hides its spell output still shows the items asked for.
+  const spellParts = [outputTable(mode.OutputSpellFields, response, !mode.HideSpellOutput), errorList(response.Errors)];
   $('spell-result').replaceChildren(el('h3', {}, 'Spell', response.Id ? ` ${response.Id}` : ''), ...spellParts.filter(Boolean));
   $('episode-results').replaceChildren(...episodes.map((episode, index) => el('div', { class: 'episode-result', 'data-episode': index },
     el('h3', {}, `Episode ${index + 1}`, episode.Id ? ` (${episode.Id})` : '', ' ', badge(episode.Success)),
@@ -447,8 +457,8 @@ function useJson() {
 function showProvenance() {
   const { Engine, Tables } = state.health;
   $('engine').textContent = `${Engine.Name} (${Engine.Description}), plug-in ${Engine.Version}`;
-  $('tables').replaceChildren(`Tables ${Tables.Directory}, prepared ${Tables.PreparedAt}. SHA-256: `,
-    ...Tables.Files.map((file, index) => [index > 0 ? ', ' : '', el('span', { title: file.Sha256 }, `${file.File} ${file.Sha256.slice(0, 12)}…`)]));
+  $('tables').replaceChildren(el('span', {}, `Tables ${Tables.Directory}, prepared ${Tables.PreparedAt}. SHA-256: `,
+    Tables.Files.map((file, index) => [index > 0 ? ', ' : '', el('span', { title: file.Sha256 }, `${file.File} ${file.Sha256.slice(0, 12)}…`)])));
 }
 
 async function start() {

@@ -12,12 +12,20 @@ deps:
 
 # The benchmarks against their floors, in a build directory of their own;
 # not part of `make test`. Prints each target's ratio next to its bound.
-.PHONY: bench
+.PHONY: bench bench-serve
 BENCH_BUILD ?= build-bench
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg_bench
 	@$(BENCH_BUILD)/bench/hrg_bench $(BENCH_ARGS)
+	@$(MAKE) --no-print-directory bench-serve
+
+# The load bench of `hrg serve` alone: wrk on loopback next to CS_Process
+# in process, and a JSON Lines batch next to `hrg group`, with their bounds.
+bench-serve: deps
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg_serve_bench sample_data
+	@$(BENCH_BUILD)/hrg_serve_bench
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null

@@ -64,3 +64,22 @@ set_tests_properties(ServePage PROPERTIES
   FIXTURES_REQUIRED ServePage
   TIMEOUT 240
   ENVIRONMENT "HRG_CLI_PATH=$<TARGET_FILE:hrg_cli>;HRG_SOURCE_DIR=${CMAKE_SOURCE_DIR};HRG_PLAYWRIGHT_DIR=${HRG_PLAYWRIGHT_DIR};HRG_ARTIFACTS=${CMAKE_BINARY_DIR}/serve/artifacts")
+
+# The load bench (make bench-serve): wrk against a real server next to
+# CS_Process in process, on the tables of hrg_bench. It starts the server
+# with the tests' helper.
+if(HRG_BUILD_BENCH)
+  add_executable(hrg_serve_bench
+    ${CMAKE_SOURCE_DIR}/bench/serve/serve_bench.cpp
+    ${CMAKE_SOURCE_DIR}/bench/nationaldata.cpp
+    ${CMAKE_SOURCE_DIR}/bench/requests.cpp
+    ${CMAKE_SOURCE_DIR}/src/plugin/exports.cpp
+    ${CMAKE_SOURCE_DIR}/tests/serve/servehost.cpp
+    ${CMAKE_SOURCE_DIR}/tests/cli/clirun.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/files.cpp)
+  target_include_directories(hrg_serve_bench PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(hrg_serve_bench PRIVATE hrg_core PkgConfig::HTTPLIB Threads::Threads)
+  target_compile_definitions(hrg_serve_bench PRIVATE HRG_CLI_PATH="$<TARGET_FILE:hrg_cli>"
+                                                     HRG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(hrg_serve_bench hrg_cli)
+endif()

@@ -171,6 +171,35 @@ TEST(ServeTest, JsonLinesBatchEqualsHrgGroupLineForLine) {
   }
 }
 
+TEST(ServeTest, ClientsThatGoAwayMidBatchLeaveTheServerServingAndStoppingCleanly) {
+  ServeProcess serve({"--threads", "4"});
+  ASSERT_TRUE(serve.listening()) << serve.Log();
+  std::string examples;
+  for (const char* mode : kModes) examples += ReadFile(ExampleFile(mode));
+  std::string large;
+  while (large.size() < 2 * 1024 * 1024) large += examples;
+  const std::string head = "POST /v1/group HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                           "application/x-ndjson\r\nContent-Length: " +
+                           std::to_string(large.size()) + "\r\n\r\n";
+  {
+    // Gone after several blocks of the body were grouped.
+    RawConnection uploading(serve.port());
+    ASSERT_TRUE(uploading.Send(head + large.substr(0, large.size() / 2)));
+  }
+  {
+    // Gone after the first bytes of the answer.
+    RawConnection reading(serve.port());
+    ASSERT_TRUE(reading.Send(head + large));
+    bool closed = false;
+    reading.ReadUntilClosed(std::chrono::milliseconds(50), closed);
+  }
+  const std::string request = Lines(examples).front();
+  const httplib::Result answer = serve.Client()->Post("/v1/group", request, kJson);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(serve.Stop(SIGTERM), 0) << serve.Log();
+}
+
 TEST(ServeTest, BodyLimitTakesExactlyMaxBodyAndServesOnAfterARefusal) {
   ServeProcess serve({"--max-body", "1KiB"});
   ASSERT_TRUE(serve.listening()) << serve.Log();

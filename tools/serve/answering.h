@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "plugin/processor.h"
@@ -28,17 +32,64 @@ inline constexpr AnswerCall kExplainAnswer = nullptr;
 std::string_view AnswerWhole(AnswerCall call, Processor& processor, const char* request,
                              std::vector<char>& buffer);
 
-// Receives a batch's output in input order, in pieces of whole lines; false
-// when the output cannot be taken any more (the client has gone).
-using BatchWriter = std::function<bool(std::string_view lines)>;
+// A JSON Lines batch answered line by line as `hrg group` does, while it
+// arrives: the response of every line that is not blank, in order, each
+// followed by '\n', and for a line that is not a request the same record
+// with its "INPUT" error; a line that names no "Group" is given `mode` when
+// that is not empty. The input is cut into blocks of whole lines that up to
+// `workers` threads group as soon as each is whole, so that grouping goes on
+// while the rest arrives.
+//
+// One thread feeds the input (Feed, then Finish or Abandon); one thread,
+// the same or another, takes the output (Next). The processor must outlive
+// the batch.
+class StreamedBatch {
+ public:
+  StreamedBatch(AnswerCall call, Processor& processor, std::string mode, unsigned workers);
+  // Stops the grouping (as Abandon) unless it has ended, and waits for it.
+  ~StreamedBatch();
+  StreamedBatch(const StreamedBatch&) = delete;
+  StreamedBatch& operator=(const StreamedBatch&) = delete;
 
-// Answers a JSON Lines batch line by line, as `hrg group` does: the response
-// of every line that is not blank, in order, each followed by '\n', and for a
-// line that is not a request the same record with its "INPUT" error. A line
-// that names no "Group" is given `mode` when that is not empty. Groups on up
-// to `workers` threads when the batch is larger than one block of lines.
-// False when `write` refused output (the rest is then not answered).
-bool AnswerBatch(AnswerCall call, Processor& processor, const std::string& batch,
-                 const std::string& mode, unsigned workers, const BatchWriter& write);
+  // The next bytes of the input, cut anywhere.
+  void Feed(std::string_view bytes);
+  // The input is whole.
+  void Finish();
+  // The input or the output is not wanted any more: the grouping stops as
+  // soon as it can and Next gives nothing more.
+  void Abandon();
+  // Waits for the next piece of output (the responses of whole lines) and
+  // moves it into `piece`; false once the output is complete or abandoned.
+  bool Next(std::string& piece);
+
+ private:
+  struct Block {
+    std::string lines;
+    long firstLine = 0;
+    std::string output;
+  };
+  void Push(std::string lines);
+  void Group();
+  void AnswerBlock(Block& block, std::vector<char>& buffer) const;
+
+  AnswerCall call_;
+  Processor& processor_;
+  std::string mode_;
+  unsigned workers_;
+  // The end of the input that is not a whole block yet, and the number of
+  // the next line to be cut.
+  std::string carry_;
+  long nextLine_ = 1;
+
+  std::mutex mutex_;
+  std::condition_variable inputReady_, outputReady_;
+  std::deque<Block> input_;
+  std::deque<std::string> output_;
+  bool inputDone_ = false;
+  bool threaded_ = false;  // the grouping thread was started
+  bool grouped_ = false;
+  std::atomic<bool> abandoned_{false};  // set under the mutex, read by the workers too
+  std::thread grouping_;  // started with the second block
+};
 
 }  // namespace hrg::cli

@@ -290,49 +290,83 @@ void GroupingService::Health(Response& response) const {
   response.set_content(text.GetString(), text.GetSize(), kJson);
 }
 
-void GroupingService::Answer(const Request& request, Response& response, bool explain) {
+void GroupingService::Answer(const Request& request, Response& response,
+                             const httplib::ContentReader& body, bool explain) {
   const AnswerCall call = explain ? kExplainAnswer : GroupAnswer;
-  if (call == nullptr) {
-    SendProblem(response, 501, kNoExplainDetail);
-    return;
-  }
   const std::string type = MediaTypeOf(request);
-  if (!type.empty() && type != kJson && type != kJsonLines) {
-    SendProblem(response, 415,
-                "send one request as application/json or a batch of JSON Lines as "
-                "application/x-ndjson, not " + type +
-                    " (with curl: -H 'Content-Type: application/json')");
+  const bool known = type.empty() || type == kJson || type == kJsonLines;
+  if (call == nullptr || !known) {
+    // Read to its end, so that the connection can carry the next request.
+    body([](const char*, size_t) { return true; });
+    if (response.status >= 400) return;  // too large: the error handler answers
+    if (call == nullptr) {
+      SendProblem(response, 501, kNoExplainDetail);
+    } else {
+      SendProblem(response, 415,
+                  "send one request as application/json or a batch of JSON Lines as "
+                  "application/x-ndjson, not " + type +
+                      " (with curl: -H 'Content-Type: application/json')");
+    }
     return;
   }
   // Held to the end of the answer, whatever reload comes meanwhile.
   std::shared_ptr<const TableSet> tables = tables_.current();
   if (type == kJsonLines) {
-    // Streamed once the handler returns; the provider keeps what it reads.
-    auto batch = std::make_shared<const std::string>(request.body);
-    const std::string mode = request.get_param_value(kModeParameter);
-    const unsigned workers = settings_.batchWorkers;
-    response.set_chunked_content_provider(
-        kJsonLines, [tables, batch, mode, call, workers](size_t, httplib::DataSink& sink) {
-          const bool whole = AnswerBatch(call, tables->processor(), *batch, mode, workers,
-                                         [&sink](std::string_view lines) {
-                                           tRequestLog.streamedBytes += lines.size();
-                                           return sink.write(lines.data(), lines.size());
-                                         });
-          if (whole) sink.done();
-          return whole;
-        });
+    AnswerBatch(request, response, body, call, std::move(tables));
     return;
   }
+  std::string text;
+  if (!body([&text](const char* data, size_t size) {
+        text.append(data, size);
+        return true;
+      })) {
+    return;  // too large, or the client went: httplib has set the status
+  }
   thread_local std::vector<char> buffer;
-  const std::string_view answer =
-      AnswerWhole(call, tables->processor(), request.body.c_str(), buffer);
+  const std::string_view answer = AnswerWhole(call, tables->processor(), text.c_str(), buffer);
   if (answer.empty()) {
     SendProblem(response, 500, kResponseTooLargeMessage);
   } else if (answer == kRejectedResponse) {
-    SendRejected(response, request.body);
+    SendRejected(response, text);
   } else {
     response.set_content(answer.data(), answer.size(), kJson);
   }
+}
+
+// Grouped while it arrives; the output is streamed once the body is whole
+// (a client may not read before it has sent everything), the part grouped
+// by then at once and the rest as it comes.
+void GroupingService::AnswerBatch(const Request& request, Response& response,
+                                  const httplib::ContentReader& body, AnswerCall call,
+                                  std::shared_ptr<const TableSet> tables) {
+  auto batch = std::make_shared<StreamedBatch>(call, tables->processor(),
+                                               request.get_param_value(kModeParameter),
+                                               settings_.batchWorkers);
+  const bool whole = body([&batch](const char* data, size_t size) {
+    batch->Feed(std::string_view(data, size));
+    return true;
+  });
+  if (!whole) {
+    batch->Abandon();
+    return;  // too large, or the client went: httplib has set the status
+  }
+  batch->Finish();
+  // The provider holds the tables and the batch until the last byte is out.
+  response.set_chunked_content_provider(
+      kJsonLines,
+      [batch, tables](size_t, httplib::DataSink& sink) {
+        std::string piece;
+        while (batch->Next(piece)) {
+          tRequestLog.streamedBytes += piece.size();
+          if (!sink.write(piece.data(), piece.size())) {
+            batch->Abandon();
+            return false;
+          }
+        }
+        sink.done();
+        return true;
+      },
+      [batch](bool) { batch->Abandon(); });
 }
 
 void GroupingService::Reload(const Request& request, Response& response) {
@@ -386,6 +420,7 @@ void GroupingService::Reload(const Request& request, Response& response) {
 
 void GroupingService::Install(httplib::Server& server) {
   using Handler = httplib::Server::Handler;
+  using Reading = httplib::Server::HandlerWithContentReader;
   const auto json = [](std::function<std::string()> body) {
     return [body](const Request&, Response& response) { response.set_content(body(), kJson); };
   };
@@ -400,8 +435,18 @@ void GroupingService::Install(httplib::Server& server) {
     const char* pattern;
     Handler get;
     Handler post;
+    Reading postReading = nullptr;  // a POST that reads its body as it comes
   };
+  const auto answering = [this](bool explain) -> Reading {
+    return [this, explain](const Request& request, Response& response,
+                           const httplib::ContentReader& body) {
+      Answer(request, response, body, explain);
+    };
+  };
+  // The patterns are tried in this order: grouping first.
   const Route routes[] = {
+      {"/v1/group", nullptr, nullptr, answering(false)},
+      {"/v1/explain", nullptr, nullptr, answering(true)},
       {"/", page("page/index.html", "text/html; charset=utf-8"), nullptr},
       {"/page\\.css", page("page/page.css", "text/css; charset=utf-8"), nullptr},
       {"/page\\.js", page("page/page.js", "text/javascript; charset=utf-8"), nullptr},
@@ -410,10 +455,6 @@ void GroupingService::Install(httplib::Server& server) {
       {"/v1/hrg-texts", json([this] { return tables_.current()->hrgTexts(); }), nullptr},
       {"/v1/examples", json([this] { return examples_; }), nullptr},
       {"/v1/health", [this](const Request&, Response& response) { Health(response); }, nullptr},
-      {"/v1/group", nullptr,
-       [this](const Request& request, Response& response) { Answer(request, response, false); }},
-      {"/v1/explain", nullptr,
-       [this](const Request& request, Response& response) { Answer(request, response, true); }},
       {"/v1/reload", nullptr,
        [this](const Request& request, Response& response) { Reload(request, response); }},
   };
@@ -425,8 +466,12 @@ void GroupingService::Install(httplib::Server& server) {
                   request.method + " is not allowed on " + request.path + " (allowed: " + allow +
                       ")");
     };
+    if (route.postReading) {
+      server.Post(route.pattern, route.postReading);
+    } else {
+      server.Post(route.pattern, route.post ? route.post : notAllowed);
+    }
     server.Get(route.pattern, route.get ? route.get : notAllowed);
-    server.Post(route.pattern, route.post ? route.post : notAllowed);
     server.Put(route.pattern, notAllowed);
     server.Patch(route.pattern, notAllowed);
     server.Delete(route.pattern, notAllowed);

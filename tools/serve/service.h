@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "serve/answering.h"
 #include "serve/tableset.h"
 
 namespace hrg::cli {
@@ -37,7 +38,11 @@ class GroupingService {
   void Install(httplib::Server& server);
 
  private:
-  void Answer(const httplib::Request& request, httplib::Response& response, bool explain);
+  void Answer(const httplib::Request& request, httplib::Response& response,
+              const httplib::ContentReader& body, bool explain);
+  void AnswerBatch(const httplib::Request& request, httplib::Response& response,
+                   const httplib::ContentReader& body, AnswerCall call,
+                   std::shared_ptr<const TableSet> tables);
   void Reload(const httplib::Request& request, httplib::Response& response);
   void Health(httplib::Response& response) const;
 

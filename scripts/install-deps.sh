@@ -4,10 +4,17 @@
 set -euo pipefail
 # help2man writes the man pages; dpkg-dev, file and lintian make and check the
 # Debian package; pkg-config builds the test host against an installation.
+# hrg serve is built on cpp-httplib; its page is tested in chromium, driven
+# from Node.js (npm installs playwright-core from the lock file), and wrk is
+# its load bench.
 packages=(cmake g++ make rapidjson-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  help2man dpkg-dev file pkg-config lintian)
+  help2man dpkg-dev file pkg-config lintian libcpp-httplib-dev chromium nodejs wrk)
 if [ $# -gt 0 ]; then
   packages=("$@")
+elif ! command -v npm >/dev/null; then
+  # Only when there is no npm at all: a Node.js from elsewhere brings its own,
+  # which Debian's package would conflict with.
+  packages+=(npm)
 fi
 missing=()
 for p in "${packages[@]}"; do

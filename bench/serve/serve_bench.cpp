@@ -115,6 +115,10 @@ double PostedBatchRate(const testing::ServeProcess& serve, const std::string& ba
   const httplib::Result answer = client->Post("/v1/group", batch, "application/x-ndjson");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (answer) {
+    std::printf("  batch answered: %.1f MB in %.3f s\n", static_cast<double>(answer->body.size()) / 1e6,
+                seconds);
+  }
   if (!answer || answer->status != 200 ||
       static_cast<size_t>(std::count(answer->body.begin(), answer->body.end(), '\n')) != lines) {
     std::fprintf(stderr, "the batch was not answered whole\n");
@@ -201,6 +205,8 @@ int Run() {
     lines += set.texts.size();
   }
   testing::WriteFile(batchFile, batch);
+  std::printf("batch: %zu spells, %zu episodes, %.1f MB\n", lines, episodes,
+              static_cast<double>(batch.size()) / 1e6);
 
   testing::ServeProcess serve({"--refdata", directory.path(), "--threads", std::to_string(threads),
                                "--max-body", "4GiB", "--key", std::string(kDefaultTableKey)});

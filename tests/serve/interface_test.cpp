@@ -75,7 +75,8 @@ class OpenApiChecker {
 
   // The operation's response for `status` with `type` must exist, and the
   // body match its schema (for JSON Lines each line its line schema). A
-  // path or method the document has no operation for must get a problem.
+  // path or method the document has no operation for, and a POST without
+  // a length, must get a problem, as the description says.
   void Check(const Exchange& exchange, const httplib::Response& answer) {
     const std::string path = exchange.path.substr(0, exchange.path.find('?'));
     std::string method = exchange.method;
@@ -83,8 +84,9 @@ class OpenApiChecker {
     std::string type = answer.get_header_value("Content-Type");
     type = type.substr(0, type.find(';'));
     const std::string operation = "/paths/" + EscapePointerToken(path) + "/" + method;
-    if (rapidjson::Pointer(operation.c_str()).Get(document_) == nullptr) {
-      EXPECT_TRUE(answer.status == 404 || answer.status == 405) << exchange.name;
+    if (rapidjson::Pointer(operation.c_str()).Get(document_) == nullptr || answer.status == 411) {
+      EXPECT_TRUE(answer.status == 404 || answer.status == 405 || answer.status == 411)
+          << exchange.name;
       Validate(exchange.name, "/components/schemas/Problem", answer.body);
       return;
     }

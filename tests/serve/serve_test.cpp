@@ -109,20 +109,38 @@ TEST(ServeTest, EveryExampleOverHttpEqualsCsProcessByteForByte) {
   }
 }
 
-TEST(ServeTest, BodyWithoutContentTypeIsOneRequest) {
+// What a client library would not send: a body of no type is one request;
+// a POST with no length gets 411 at once, not after the read timeout.
+TEST(ServeTest, BodyOfNoTypeIsOneRequestAndPostOfNoLengthGets411) {
   ServeProcess serve;
   ASSERT_TRUE(serve.listening()) << serve.Log();
   Plugin plugin(SampleDirectory());
   ASSERT_TRUE(plugin.loaded());
   const std::string request = Lines(ReadFile(ExampleFile("nac"))).front();
-  RawConnection connection(serve.port());
-  ASSERT_TRUE(connection.Send("POST /v1/group HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                              "Content-Length: " + std::to_string(request.size()) + "\r\n\r\n" +
-                              request));
-  bool closed = false;
-  const std::string answer = connection.ReadUntilClosed(std::chrono::seconds(10), closed);
-  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
-  EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), plugin.Process(request));
+  const std::string head = "POST /v1/group HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  struct Case {
+    const char* name;
+    std::string sent;
+    const char* statusLine;
+    std::string body;  // a part of the answer's body
+  };
+  const Case cases[] = {
+      {"no type", head + "Content-Length: " + std::to_string(request.size()) + "\r\n\r\n" + request,
+       "HTTP/1.1 200 OK", plugin.Process(request)},
+      {"no length", head + "Content-Type: application/json\r\n\r\n", "HTTP/1.1 411 Length Required",
+       "needs a Content-Length"},
+  };
+  for (const Case& each : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    RawConnection connection(serve.port());
+    ASSERT_TRUE(connection.Send(each.sent)) << each.name;
+    bool closed = false;
+    const std::string answer = connection.ReadUntilClosed(std::chrono::seconds(10), closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << each.name;
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), each.statusLine) << each.name;
+    EXPECT_NE(answer.substr(answer.find("\r\n\r\n") + 4).find(each.body), std::string::npos)
+        << each.name << ": " << answer;
+  }
 }
 
 TEST(ServeTest, JsonLinesBatchEqualsHrgGroupLineForLine) {

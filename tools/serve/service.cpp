@@ -58,6 +58,7 @@ const char* StatusTitle(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
+    case 411: return "Length Required";
     case 413: return "Content Too Large";
     case 415: return "Unsupported Media Type";
     case 501: return "Not Implemented";
@@ -483,11 +484,23 @@ void GroupingService::Install(httplib::Server& server) {
     tRequestLog = RequestLog{std::chrono::steady_clock::now(), true, 0};
     // A compressed body would be inflated past --max-body before any check.
     const std::string encoding = request.get_header_value("Content-Encoding");
-    if (encoding.empty() || encoding == "identity") return httplib::Server::HandlerResponse::Unhandled;
-    response.set_header("Connection", "close");
-    SendProblem(response, 415, "a compressed body (Content-Encoding: " + encoding +
-                                   ") is not accepted: send it as it is");
-    return httplib::Server::HandlerResponse::Handled;
+    if (!encoding.empty() && encoding != "identity") {
+      response.set_header("Connection", "close");
+      SendProblem(response, 415, "a compressed body (Content-Encoding: " + encoding +
+                                     ") is not accepted: send it as it is");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // Without a length, httplib would read a body up to the read timeout.
+    const bool takesBody =
+        request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    if (takesBody && !request.has_header("Content-Length") &&
+        !request.has_header("Transfer-Encoding")) {
+      response.set_header("Connection", "close");
+      SendProblem(response, 411,
+                  request.method + " needs a Content-Length (with curl: -d '' for no body)");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   const uint64_t maxBody = settings_.maxBody;
   server.set_error_handler(httplib::Server::HandlerWithResponse(

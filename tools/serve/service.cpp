@@ -75,23 +75,30 @@ void WriteMember(Writer& writer, const char* name, std::string_view text) {
   WriteString(writer, text);
 }
 
-using ExtraMembers = std::function<void(Writer&)>;
+using Members = std::function<void(Writer&)>;
 
-// A problem document: "type", "title", "status", "detail", then `extra`.
-void SendProblem(Response& response, int status, std::string_view detail,
-                 const ExtraMembers& extra = nullptr) {
+// Sends one JSON object whose members `members` writes.
+void SendObject(Response& response, const char* type, const Members& members) {
   rapidjson::StringBuffer text;
   Writer writer(text);
   writer.StartObject();
-  WriteMember(writer, "type", "about:blank");
-  WriteMember(writer, "title", StatusTitle(status));
-  writer.Key("status");
-  writer.Int(status);
-  WriteMember(writer, "detail", detail);
-  if (extra) extra(writer);
+  members(writer);
   writer.EndObject();
+  response.set_content(text.GetString(), text.GetSize(), type);
+}
+
+// A problem document: "type", "title", "status", "detail", then `extra`.
+void SendProblem(Response& response, int status, std::string_view detail,
+                 const Members& extra = nullptr) {
   response.status = status;
-  response.set_content(text.GetString(), text.GetSize(), kProblem);
+  SendObject(response, kProblem, [&](Writer& writer) {
+    WriteMember(writer, "type", "about:blank");
+    WriteMember(writer, "title", StatusTitle(status));
+    writer.Key("status");
+    writer.Int(status);
+    WriteMember(writer, "detail", detail);
+    if (extra) extra(writer);
+  });
 }
 
 // The media type of the request's body without its parameters, in lower
@@ -165,7 +172,12 @@ void SendRejected(Response& response, const std::string& body) {
   SendProblem(response, 400, "\"Group\" must be a string naming a mode");
 }
 
-void WriteTables(Writer& writer, const TableSet& tables) {
+// "Reloads" and "Tables": how often the tables were replaced, and those in
+// service.
+void WriteTablesInService(Writer& writer, int replacements, const TableSet& tables) {
+  writer.Key("Reloads");
+  writer.Int(replacements);
+  writer.Key("Tables");
   writer.StartObject();
   WriteMember(writer, "Directory", tables.directory());
   WriteMember(writer, "PreparedAt", tables.preparedAtUtc());
@@ -266,29 +278,23 @@ GroupingService::GroupingService(ServedTables& tables, ServiceSettings settings)
 
 void GroupingService::Health(Response& response) const {
   const std::shared_ptr<const TableSet> tables = tables_.current();
-  rapidjson::StringBuffer text;
-  Writer writer(text);
-  writer.StartObject();
-  WriteMember(writer, "Status", "ok");
-  writer.Key("Engine");
-  writer.StartObject();
-  WriteMember(writer, "Name", CS_PluginName());
-  WriteMember(writer, "Description", CS_Description());
-  WriteMember(writer, "Version",
-              std::to_string(CS_VersionMjr()) + "." + std::to_string(CS_VersionMnr()));
-  writer.Key("Interface");
-  writer.Int(GetVersion());
-  writer.EndObject();
-  writer.Key("Explain");
-  writer.Bool(kExplainAnswer != nullptr);
-  writer.Key("Reload");
-  writer.Bool(settings_.allowReload);
-  writer.Key("Reloads");
-  writer.Int(tables_.replacements());
-  writer.Key("Tables");
-  WriteTables(writer, *tables);
-  writer.EndObject();
-  response.set_content(text.GetString(), text.GetSize(), kJson);
+  SendObject(response, kJson, [&](Writer& writer) {
+    WriteMember(writer, "Status", "ok");
+    writer.Key("Engine");
+    writer.StartObject();
+    WriteMember(writer, "Name", CS_PluginName());
+    WriteMember(writer, "Description", CS_Description());
+    WriteMember(writer, "Version",
+                std::to_string(CS_VersionMjr()) + "." + std::to_string(CS_VersionMnr()));
+    writer.Key("Interface");
+    writer.Int(GetVersion());
+    writer.EndObject();
+    writer.Key("Explain");
+    writer.Bool(kExplainAnswer != nullptr);
+    writer.Key("Reload");
+    writer.Bool(settings_.allowReload);
+    WriteTablesInService(writer, tables_.replacements(), *tables);
+  });
 }
 
 void GroupingService::Answer(const Request& request, Response& response,
@@ -407,16 +413,10 @@ void GroupingService::Reload(const Request& request, Response& response) {
     return;
   }
   tables_.Replace(next);
-  rapidjson::StringBuffer text;
-  Writer writer(text);
-  writer.StartObject();
-  WriteMember(writer, "Status", "reloaded");
-  writer.Key("Reloads");
-  writer.Int(tables_.replacements());
-  writer.Key("Tables");
-  WriteTables(writer, *next);
-  writer.EndObject();
-  response.set_content(text.GetString(), text.GetSize(), kJson);
+  SendObject(response, kJson, [&](Writer& writer) {
+    WriteMember(writer, "Status", "reloaded");
+    WriteTablesInService(writer, tables_.replacements(), *next);
+  });
 }
 
 void GroupingService::Install(httplib::Server& server) {

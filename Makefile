@@ -61,14 +61,15 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The concurrency test under ThreadSanitizer: any data race fails it.
+# The concurrency test, and the tests of hrg serve (whose server then runs
+# under ThreadSanitizer too), under ThreadSanitizer: any data race fails them.
 TSAN_BUILD ?= build-tsan
-TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/serve/tsan.supp
 
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(SANITIZER_FLAGS) -DHRG_SANITIZE=thread >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target hrg sample_data test_concurrency
-	@$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^Concurrency'
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target hrg sample_data test_concurrency test_serve
+	@$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(Concurrency|ServeTest|ServeInterfaceTest)\.'
 
 # The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS
 # over the committed seeds; a finding stops the run and leaves the input in

@@ -84,6 +84,8 @@ int RunServe(const ServeOptions& options) {
     }
     return 1;
   }
+  // A client that goes away is a failed write, not the end of the process.
+  signal(SIGPIPE, SIG_IGN);
   ServedTables tables(first);
   const unsigned threads = options.threads > 0 ? options.threads : DefaultServeThreads();
   ServiceSettings settings;

@@ -12,13 +12,14 @@ deps:
 
 # The benchmarks against their floors, in a build directory of their own;
 # not part of `make test`. Prints each target's ratio next to its bound.
-.PHONY: bench
+.PHONY: bench bench-serve
 BENCH_BUILD ?= build-bench
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg_bench
 	@$(BENCH_BUILD)/bench/hrg_bench $(BENCH_ARGS)
 	@$(MAKE) --no-print-directory bench-python
+	@$(MAKE) --no-print-directory bench-serve
 
 # The Python package's figures against their bounds (part of `make bench`).
 .PHONY: bench-python
@@ -26,6 +27,13 @@ bench-python: deps
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg hrg_cli sample_data hrg_process_loop
 	@/usr/bin/python3 bench/python/python_bench.py --build $(BENCH_BUILD) $(PYTHON_BENCH_ARGS)
+
+# The load bench of `hrg serve` alone: wrk on loopback next to CS_Process
+# in process, and a JSON Lines batch next to `hrg group`, with their bounds.
+bench-serve: deps
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DHRG_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target hrg_serve_bench sample_data
+	@$(BENCH_BUILD)/hrg_serve_bench
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -61,14 +69,15 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The concurrency test under ThreadSanitizer: any data race fails it.
+# The concurrency test, and the tests of hrg serve (whose server then runs
+# under ThreadSanitizer too), under ThreadSanitizer: any data race fails them.
 TSAN_BUILD ?= build-tsan
-TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/serve/tsan.supp
 
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(SANITIZER_FLAGS) -DHRG_SANITIZE=thread >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target hrg sample_data test_concurrency
-	@$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^Concurrency'
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target hrg sample_data test_concurrency test_serve
+	@$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(Concurrency|ServeTest|ServeInterfaceTest)\.'
 
 # The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS
 # over the committed seeds; a finding stops the run and leaves the input in

@@ -205,6 +205,10 @@ std::string GroupOf(std::string_view request) {
   return scan.group;
 }
 
+std::string LineError(long line, std::string_view message) {
+  return LinePrefix(line) + std::string(message);
+}
+
 std::map<std::string, ModeFields> ReadModeFields(const std::string& schema) {
   std::map<std::string, ModeFields> result;
   rapidjson::Document document;

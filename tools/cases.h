@@ -43,6 +43,20 @@ struct Case {
   std::vector<CsvRecord> rawRows;
 };
 
+// The plug-in's whole answer to a request it cannot read at all, and what a
+// batch says of such a case; what it says of a case whose response no buffer
+// the tool allows holds.
+inline constexpr std::string_view kRejectedResponse = "{}";
+inline constexpr const char* kRejectedMessage =
+    "the plug-in did not accept the request (\"Group\" must be a string naming a mode)";
+inline constexpr const char* kResponseTooLargeMessage = "the response is too large";
+
+// A request names its mode with this key: a line without it never names one.
+inline constexpr std::string_view kGroupKey = "\"Group\"";
+
+// An input error of line `line`: "line N: " and the message.
+std::string LineError(long line, std::string_view message);
+
 // Turns the raw line of a JSON Lines case into its request or input error;
 // with a mode, a request that names no "Group" is given that mode. Does
 // nothing for a case without a raw line.

@@ -45,12 +45,6 @@ constexpr size_t kCasesPerChunk = 64;
 constexpr size_t kChunksPerWorker = 8;
 // A terminal is not redrawn more often than this.
 constexpr double kProgressInterval = 0.1;
-// The plug-in's whole answer to a request it cannot read at all.
-constexpr std::string_view kRejectedResponse = "{}";
-constexpr const char* kRejectedMessage =
-    "the plug-in did not accept the request (\"Group\" must be a string naming a mode)";
-// A request names its mode with this key; see GroupLine.
-constexpr std::string_view kGroupKey = "\"Group\"";
 
 struct GroupOptions {
   std::string input = "-";
@@ -200,9 +194,9 @@ void GroupCase(Case& each, const Grouping& how, std::vector<char>& buffer, Batch
   if (each.inputError.empty()) {
     response = ProcessWhole(each.request.c_str(), buffer);
     if (response.empty()) {
-      each.inputError = "line " + std::to_string(each.line) + ": the response is too large";
+      each.inputError = LineError(each.line, kResponseTooLargeMessage);
     } else if (response == kRejectedResponse) {
-      each.inputError = "line " + std::to_string(each.line) + ": " + kRejectedMessage;
+      each.inputError = LineError(each.line, kRejectedMessage);
     }
   }
   summary.trimmedCells += each.trimmedCells;

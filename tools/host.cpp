@@ -10,18 +10,13 @@
 
 #include "executablepath.h"
 #include "plugin/processor.h"
-#include "refdata/loaders.h"
 #include "refdatacheck.h"
 
 namespace hrg::cli {
 namespace {
 
 constexpr const char* kKeyVariable = kTableKeyVariable;
-constexpr size_t kInitialBufferSize = 64 * 1024;
-// A response that needs more than this is not taken as a response at all.
-constexpr size_t kMaximumBufferSize = size_t{1} << 31;
-constexpr const char* kTableFiles[] = {kValidationListsFile, kCodeListsFile,   kRulesFile,
-                                       kTriggersFile,        kCombinationsFile, kCodeTextsFile};
+constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
 Processor& TheProcessor() { return *static_cast<Processor*>(GetPlugin()); }
 
@@ -77,6 +72,11 @@ std::string DirectoryPrefix(std::string directory) {
 }
 
 PrepareOutcome PrepareHost(const std::string& directory, const std::string& key) {
+  return PrepareProcessor(TheProcessor(), directory, key);
+}
+
+PrepareOutcome PrepareProcessor(Processor& processor, const std::string& directory,
+                                const std::string& key) {
   PrepareOutcome outcome;
   const std::string prefix = DirectoryPrefix(directory);
   for (const char* file : kTableFiles) {
@@ -85,23 +85,31 @@ PrepareOutcome PrepareHost(const std::string& directory, const std::string& key)
       outcome.missingFiles.emplace_back(file);
     }
   }
-  Processor& processor = TheProcessor();
   processor.referenceData().tableKey = key;
+  bool prepared = false;
   try {
-    outcome.loaded = processor.Prepare(prefix.c_str());
+    prepared = processor.Prepare(prefix.c_str());
   } catch (const std::exception& error) {
     outcome.loadError = error.what();
     return outcome;
+  } catch (...) {
+    outcome.loadError = kUnknownPreparationError;
+    return outcome;
   }
-  if (outcome.loaded) return outcome;
+  if (prepared) {
+    outcome.loaded = true;
+    return outcome;
+  }
   outcome.failure = processor.preparationFailure();
   // Registration happens only after a complete load (and this process
   // prepares once), so an empty registry means a file could not be read.
   if (processor.registry().empty()) return outcome;
   outcome.loaded = true;
   for (const auto& entry : processor.registry()) {
-    if (!processor.mode(entry.first)->initFailure().empty()) {
+    const ModeProcessorBase* mode = processor.mode(entry.first);
+    if (!mode->initFailure().empty()) {
       outcome.failedModes.push_back(entry.first);
+      outcome.modeFailures.push_back(InitFailureReason(*mode));
     }
   }
   return outcome;
@@ -109,6 +117,12 @@ PrepareOutcome PrepareHost(const std::string& directory, const std::string& key)
 
 std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
                                                 const std::string& directory) {
+  return DescribePrepareFailure(outcome, directory, TheProcessor().referenceData());
+}
+
+std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
+                                                const std::string& directory,
+                                                const ReferenceData& data) {
   std::vector<std::string> reasons;
   const std::string prefix = DirectoryPrefix(directory);
   for (const std::string& file : outcome.missingFiles) {
@@ -129,11 +143,11 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
   if (!outcome.loaded && outcome.loadError.empty() && outcome.missingFiles.empty()) {
     reasons.push_back("a reference-data file could not be read: " + outcome.failure);
   }
-  for (const std::string& name : outcome.failedModes) {
-    reasons.push_back("mode " + name +
-                      " cannot be initialised: " + InitFailureReason(*FindMode(name)));
+  for (size_t i = 0; i < outcome.failedModes.size(); ++i) {
+    reasons.push_back("mode " + outcome.failedModes[i] +
+                      " cannot be initialised: " + outcome.modeFailures[i]);
   }
-  if (!outcome.failedModes.empty() && TablesLookEmpty(TheProcessor().referenceData())) {
+  if (!outcome.failedModes.empty() && TablesLookEmpty(data)) {
     reasons.push_back("the tables are (nearly) empty: is the table key right (--key, " +
                       std::string(kKeyVariable) + ")?");
   }
@@ -149,31 +163,14 @@ std::vector<std::string> RegisteredModes() {
 const ModeProcessorBase* FindMode(std::string_view name) { return TheProcessor().mode(name); }
 
 std::string_view ProcessWhole(const char* request, std::vector<char>& buffer) {
-  if (buffer.size() < kInitialBufferSize) buffer.resize(kInitialBufferSize);
-  for (;;) {
-    const int produced = CS_Process(0, request, buffer.data(), buffer.size());
-    // A result below the capacity means the response and its NUL fitted; a
-    // result equal to it is ambiguous and a larger one a cut response.
-    if (produced > 0 && static_cast<uint64_t>(produced) < buffer.size()) {
-      return std::string_view(buffer.data(), static_cast<size_t>(produced) - 1);
-    }
-    if (buffer.size() >= kMaximumBufferSize) return {};
-    size_t next = buffer.size() * 2;
-    if (produced > 0) next = std::max(next, static_cast<size_t>(produced) + 2);
-    buffer.resize(std::min(next, kMaximumBufferSize));
-  }
+  return ProduceWhole(
+      [request](char* output, uint64_t length) { return CS_Process(0, request, output, length); },
+      buffer);
 }
 
 std::string FetchSchema() {
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    const int produced = CS_GetSchema(buffer.data(), buffer.size());
-    if (produced > 0 && static_cast<uint64_t>(produced) < buffer.size()) {
-      return std::string(buffer.data(), static_cast<size_t>(produced) - 1);
-    }
-    if (buffer.size() >= kMaximumBufferSize) return {};
-    buffer.resize(std::max(buffer.size() * 2, static_cast<size_t>(std::max(produced, 0)) + 2));
-  }
+  std::vector<char> buffer;
+  return std::string(ProduceWhole(CS_GetSchema, buffer));
 }
 
 }  // namespace hrg::cli

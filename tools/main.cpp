@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   hrg::cli::AddPackCommands(app, exitCode);
   hrg::cli::AddGroupCommand(app, exitCode);
   hrg::cli::AddCheckCommand(app, exitCode);
+#ifdef HRG_WITH_SERVE
+  hrg::cli::AddServeCommand(app, exitCode);
+#endif
   // Set after the commands are added, so that only the tool's own help (and
   // hrg(1)) carries it, not that of each command.
   app.footer(hrg::cli::kRefdataSearchHelp);

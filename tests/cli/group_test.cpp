@@ -350,7 +350,7 @@ TEST(CommandLine, UnusableArgumentsExitWithTwo) {
       {"no such option", {"group", "--frobnicate"}, ""},
       {"unknown command",
        {"frobnicate"},
-       "hrg: unknown command frobnicate (commands: version, schema, pack, unpack, group, check;"},
+       "hrg: unknown command frobnicate (commands: version, schema, pack, unpack, group, check, serve;"},
       {"one-column header with another separator",
        {"group", semicolons, "--mode", "EM", "--delimiter", ","},
        "the CSV header is one column, \"SpellId;Id;Age\", but its names are separated by ';': "

@@ -23,7 +23,7 @@ import pandas as pd
 from . import csvformat
 from .errors import HrgError, HrgWarning
 from .grouper import shared_grouper
-from .pandas import SPELL_ID_COLUMN, FrameGrouping, _texts, group_frame
+from .pandas import SPELL_ID_COLUMN, _FrameGrouping, _texts, group_frame
 
 
 def group_dataframe(ddf, mode, refdata=None, key=None, library=None,
@@ -47,7 +47,7 @@ def group_dataframe(ddf, mode, refdata=None, key=None, library=None,
                    extra_episode_items=tuple(extra_episode_items),
                    keep_columns=tuple(keep_columns), trim=trim)
     grouper = (refdata, key, library)
-    grouping = FrameGrouping(shared_grouper(*grouper), columns=ddf.columns, **options)
+    grouping = _FrameGrouping(shared_grouper(*grouper), columns=ddf.columns, **options)
     if warn:
         for text in grouping.warnings:
             warnings.warn(text, HrgWarning, stacklevel=2)

@@ -57,7 +57,7 @@ def group_frame(df, mode, spell_id_column=SPELL_ID_COLUMN, extra_spell_items=(),
     or item name, a header that `hrg group` refuses, a missing spell-id
     column or a missing kept column.
     """
-    grouping = FrameGrouping(grouper or shared_grouper(), mode, df.columns, spell_id_column,
+    grouping = _FrameGrouping(grouper or shared_grouper(), mode, df.columns, spell_id_column,
                              extra_spell_items, extra_episode_items, keep_columns, trim,
                              unsorted)
     if warn:
@@ -67,7 +67,7 @@ def group_frame(df, mode, spell_id_column=SPELL_ID_COLUMN, extra_spell_items=(),
         return grouping.group(df, first_line)
 
 
-class FrameGrouping:
+class _FrameGrouping:
     """How frames with the columns `columns` are grouped: the options of
     group_frame, checked, with the warnings about the columns. Raises what
     group_frame raises."""
@@ -226,10 +226,10 @@ class _ItemNames:
                                  f"(docs/fields.md lists them)")
 
     def _known(self, name):
-        if name in self._schema_names:
-            return True
         if name.__class__ is not str or name in self._RESPONSE_MEMBERS:
             return False
+        if name in self._schema_names:
+            return True
         key = (self._grouper.library, name)
         with self._lock:
             known = self._asked.get(key)

@@ -73,16 +73,16 @@ def _spell_requests(grouper, episodes, episodes_per_spell=None):
     `episodes_per_spell`, the episodes are cut into spells of that many."""
     import pandas as pd
     from hrg import csvformat
-    from hrg.pandas import _ArrayKinds
     rows = generated.apc_rows(episodes, seed=3)
     frame = pd.DataFrame(rows, columns=generated.COLUMNS)
     if episodes_per_spell:
         frame["SpellId"] = [f"L{n // episodes_per_spell}" for n in range(len(frame))]
-    layout = csvformat.InputLayout(list(frame.columns), "SpellId", _ArrayKinds(grouper, "APC"))
+    fields = csvformat.mode_fields(grouper.schema(), "APC")
+    layout = csvformat.InputLayout(list(frame.columns), "APC", fields)
     cells = list(frame.itertuples(index=False, name=None))
     return [json.dumps(csvformat.request(
-        "APC", spell_id, [layout.episode(cells[start + k], k + 1) for k in range(count)]))
-        for spell_id, start, count in layout.spells(cells)]
+        "APC", spell_id, [layout.episode(cells[p], k) for k, p in enumerate(positions, 1)]))
+        for spell_id, positions, _ in layout.spells(cells)]
 
 
 def _per_request(grouper, lines, rounds):

@@ -10,9 +10,9 @@ the partitions of a Dask DataFrame. Both need their optional packages
 (pandas, dask) only when imported.
 """
 
-from .errors import (HrgError, LibraryNotFoundError, MissingExportError, ProcessorInUseError,
-                     ReferenceDataError)
+from .errors import (HrgError, HrgWarning, LibraryNotFoundError, MissingExportError,
+                     ProcessorInUseError, ReferenceDataError)
 from .grouper import Grouper, Version
 
-__all__ = ["Grouper", "Version", "HrgError", "LibraryNotFoundError", "MissingExportError",
-           "ProcessorInUseError", "ReferenceDataError"]
+__all__ = ["Grouper", "Version", "HrgError", "HrgWarning", "LibraryNotFoundError",
+           "MissingExportError", "ProcessorInUseError", "ReferenceDataError"]

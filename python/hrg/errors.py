@@ -22,3 +22,8 @@ class ProcessorInUseError(HrgError):
 
 class MissingExportError(HrgError, NotImplementedError):
     """The loaded library lacks an export the call needs."""
+
+
+class HrgWarning(UserWarning):
+    """Something about the input that does not stop the grouping: columns
+    that are ignored or were matched without regard to letter case."""

@@ -1,5 +1,6 @@
 """hrg.dask on a real local cluster of worker processes."""
 
+import warnings
 from unittest import mock
 
 import dask.dataframe as dd
@@ -10,6 +11,7 @@ from pandas.testing import assert_frame_equal
 
 import hrg
 from hrg.dask import group_dataframe, partition_by_spell
+from hrg.pandas import group_frame
 from conftest import cli_csv
 import generated
 
@@ -64,3 +66,24 @@ def test_a_local_cluster_groups_episodes_as_the_tool_does(tmp_path):
         assert set(groupers) <= {0, 1} and 1 in groupers
 
     assert_frame_equal(result.reset_index(drop=True), expected)
+
+
+def test_the_columns_are_checked_once_when_the_graph_is_built():
+    frame = pd.DataFrame({" spellid": ["A", " A", "B"], "Id": ["1", "2", "1"],
+                          "Age": ["40", "40", "50"], "Ward": ["w", "w", "w"]})
+    episodes = dd.from_pandas(frame, npartitions=1).repartition(divisions=[0, 1, 2])
+    with pytest.warns(hrg.HrgWarning) as given:
+        grouped = group_dataframe(episodes, "APC")
+    assert [str(w.message) for w in given] == [
+        "ignored columns: Ward", "columns matched without regard to case: spellid as SpellId"]
+    with pytest.raises(hrg.HrgError, match='spell "A" lies in partitions 0 and 1'):
+        grouped.compute(scheduler="sync")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        together = group_dataframe(partition_by_spell(episodes), "APC", warn=False)
+        assert_frame_equal(together.compute(scheduler="sync"),
+                           group_frame(frame, "APC", warn=False))
+    for refused in (lambda: group_dataframe(episodes, "APC", spell_id_column="Spell"),
+                    lambda: partition_by_spell(episodes, "Spell")):
+        with pytest.raises(ValueError, match='no column "Spell"'):
+            refused()

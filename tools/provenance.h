@@ -85,8 +85,9 @@ void WriteGivenOptions(Writer& writer, const std::vector<GivenOption>& options) 
   writer.EndObject();
 }
 
-// For a person: the engine line, then one line per file with its SHA-256
-// (or why it has none), indented by two blanks.
+// For a person: "engine: ..." (as `hrg version` names it), "table files
+// (SHA-256):", then one line per file with its digest (or why it has none
+// in parentheses), indented by two blanks.
 std::vector<std::string> ProvenanceLines(const Provenance& provenance);
 
 // The member "Engine" of the object being written: {Name, Description,

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "host.h"
+#include "provenance.h"
 #include "records/text.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
@@ -187,6 +188,9 @@ int RunCheck(const CheckOptions& options) {
   ReferenceData data;
   data.tableKey = ResolveTableKey(options.key);
   std::printf("reference data: %s\n", prefix.c_str());
+  for (const std::string& line : ProvenanceLines(TableProvenance(prefix))) {
+    std::printf("%s\n", line.c_str());
+  }
   const bool loaded = LoadAndReport(prefix, data);
   PrintTableSizes(data);
   if (!loaded) {

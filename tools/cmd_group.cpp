@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -15,12 +16,14 @@
 #include "csvsink.h"
 #include "csvsource.h"
 #include "host.h"
+#include "hrgtexts.h"
 #include "json.h"
 #include "jsonnumbers.h"
 #include "lineblocks.h"
 #include "names.h"
 #include "parallel.h"
 #include "plugin/imodeprocessor.h"
+#include "provenance.h"
 #include "records/fieldcatalogue.h"
 #include "summary.h"
 
@@ -70,6 +73,8 @@ struct GroupOptions {
   std::vector<std::string> csvOnlyGiven;  // options of CSV input that were given
   unsigned threads = 0;
   bool quiet = false;
+  std::string provenance;          // the file of the --provenance record, empty for none
+  std::vector<GivenOption> given;  // every option as given, for that record
 };
 
 // Whether a file name ends with `suffix` (lower case), in any letter case.
@@ -461,10 +466,58 @@ void WarnContinuedSpells(const ContinuedSpells& continued) {
        " error; --unsorted collects each spell's rows wherever they stand");
 }
 
+// What a run settled on besides its options, for the --provenance record.
+struct RunFacts {
+  std::string inputFormat, outputFormat, mode, startedAt;
+  unsigned threads = 0;
+  double seconds = 0;
+};
+
+// The --provenance record: the engine and tables that made the output, the
+// options as given and as the run took them, and what the summary counts.
+std::string ProvenanceRecord(const GroupOptions& options, const RunFacts& run,
+                             const Provenance& tables, const BatchSummary& summary) {
+  rapidjson::StringBuffer text;
+  PrettyJsonWriter writer(text);
+  writer.StartObject();
+  writer.Key("Command");
+  writer.String("group");
+  WriteProvenance(writer, tables);
+  WriteGivenOptions(writer, options.given);
+  writer.Key("Run");
+  writer.StartObject();
+  for (const auto& [name, value] : {std::pair<const char*, std::string>{"Input", options.input},
+                                    {"Output", options.output},
+                                    {"InputFormat", run.inputFormat},
+                                    {"OutputFormat", run.outputFormat},
+                                    {"Mode", run.mode},
+                                    {"KeySource", TableKeySource(options.key)},
+                                    {"StartedAt", run.startedAt}}) {
+    writer.Key(name);
+    WriteString(writer, value);
+  }
+  writer.Key("Threads");
+  writer.Uint(run.threads);
+  writer.Key("Seconds");
+  writer.Double(run.seconds);
+  writer.EndObject();
+  WriteSummaryCounts(writer, summary);
+  writer.EndObject();
+  return std::string(text.GetString(), text.GetSize()) + "\n";
+}
+
 int RunGroup(const GroupOptions& options) {
   ParseDelimiter(options.delimiter);
   CheckItemNames("--extra-spell-items", options.extraSpellItems);
   CheckItemNames("--extra-episode-items", options.extraEpisodeItems);
+  if (!options.provenance.empty() && options.provenance == options.output) {
+    throw UsageError("--provenance names the output file " + options.output);
+  }
+  RunFacts run;
+  run.startedAt = UtcTimestamp();
+  // The table files are digested while the plug-in prepares from them.
+  std::future<Provenance> digesting =
+      std::async(std::launch::async, TableProvenance, options.refdata);
   if (!Prepare(options)) return 1;
   const std::string mode = CanonicalMode(options.mode);
 
@@ -487,6 +540,10 @@ int RunGroup(const GroupOptions& options) {
   CsvOutputOptions csvOutput;
   csvOutput.extraSpellItems = options.extraSpellItems;
   csvOutput.extraEpisodeItems = options.extraEpisodeItems;
+  if (outputFormat == kCsv) {
+    csvOutput.hrgTexts = ReadHrgTexts(DirectoryPrefix(options.refdata) + kCodeTextsFile,
+                                      ResolveTableKey(options.key));
+  }
   if (EndsWith(options.output, kTabSeparatedSuffix)) csvOutput.separator = '\t';
   if (inputFormat == kCsv) {
     csvSource = OpenCsv(*input, options, mode);
@@ -508,6 +565,11 @@ int RunGroup(const GroupOptions& options) {
     outputFile.open(options.output, std::ios::binary | std::ios::trunc);
     if (!outputFile) throw UsageError("cannot write " + options.output);
     output = &outputFile;
+  }
+  std::ofstream provenanceFile;
+  if (!options.provenance.empty()) {
+    provenanceFile.open(options.provenance, std::ios::binary | std::ios::trunc);
+    if (!provenanceFile) throw UsageError("cannot write " + options.provenance);
   }
 
   const unsigned workers = options.threads > 0 ? options.threads : HardwareThreads();
@@ -538,11 +600,27 @@ int RunGroup(const GroupOptions& options) {
     return 1;
   }
   if (csvSource) WarnContinuedSpells(csvSource->continued());
+  const Provenance tables = digesting.get();
+  if (!options.quiet || provenanceFile.is_open()) MergeSummaries(summaries, workers);
   if (!options.quiet) {
-    MergeSummaries(summaries, workers);
     std::ostringstream text;
+    text << "reference data: " << tables.directory << '\n';
+    for (const std::string& line : ProvenanceLines(tables)) text << line << '\n';
     PrintSummary(text, summaries.front(), elapsed(), SummaryContext{modes, options.coerceNumbers});
     std::fputs(text.str().c_str(), stderr);
+  }
+  if (provenanceFile.is_open()) {
+    run.inputFormat = inputFormat;
+    run.outputFormat = outputFormat;
+    run.mode = mode;
+    run.threads = workers;
+    run.seconds = elapsed();
+    provenanceFile << ProvenanceRecord(options, run, tables, summaries.front());
+    provenanceFile.close();
+    if (!provenanceFile) {
+      std::fprintf(stderr, "hrg group: error: writing %s failed\n", options.provenance.c_str());
+      return 1;
+    }
   }
   return 0;
 }
@@ -625,12 +703,16 @@ void AddGroupCommand(CLI::App& app, int& exitCode) {
       ->allow_extra_args(false);
   command->add_flag("-q,--quiet", options->quiet,
                     "No progress and no summary (warnings are still printed)");
+  command->add_option("--provenance", options->provenance,
+                      "Write to this file, as JSON, the engine version, the SHA-256 of each table "
+                      "file, every option and the run's counts");
   command->callback([options, command, &exitCode] {
     for (const char* name : {"--delimiter", "--spell-id-column", "--unsorted", "--sorted",
                              "--no-trim", "--trim", "--keep-all", "--keep-columns", "--strict"}) {
       if (command->count(name) > 0) options->csvOnlyGiven.emplace_back(name);
     }
     options->spellIdColumnGiven = command->count("--spell-id-column") > 0;
+    options->given = GivenOptions(*command, {"--key"});
     try {
       exitCode = RunGroup(*options);
     } catch (const UsageError& error) {

@@ -14,6 +14,9 @@ constexpr const char* kSpellPrefix = "Spell_";
 constexpr const char* kKeptPrefix = "Input_";
 constexpr char kArraySeparator = ';';
 constexpr const char* kErrorSeparator = " | ";
+// The HRG field, and the suffix of the name of its text's column.
+constexpr std::string_view kHrgField = "HRG";
+constexpr const char* kHrgTextSuffix = "_Text";
 
 std::string TextOf(const rapidjson::Value& value) {
   if (value.IsString()) return std::string(value.GetString(), value.GetStringLength());
@@ -56,11 +59,31 @@ std::string ErrorsText(const rapidjson::Value& record) {
   return text;
 }
 
+// The position of the first HRG field in `fields` (the mode's, then the
+// extra items), whose text column follows it; npos when there is none.
+size_t HrgPosition(const std::vector<std::string>& fields) {
+  const auto found = std::find(fields.begin(), fields.end(), kHrgField);
+  return found == fields.end() ? std::string::npos : static_cast<size_t>(found - fields.begin());
+}
+
+// The names of `fields` as columns, with the text column after the HRG.
+std::vector<std::string> FieldColumns(const std::vector<std::string>& fields, size_t hrg,
+                                      std::string_view prefix) {
+  std::vector<std::string> columns;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    columns.push_back(std::string(prefix) + fields[i]);
+    if (i == hrg) columns.push_back(columns.back() + kHrgTextSuffix);
+  }
+  return columns;
+}
+
 // The output's columns but the kept ones: where the row stands, the
 // episode's, then the spell's.
 struct OwnColumns {
   std::vector<std::string> episodeFields;  // the mode's, then the extra items
   std::vector<std::string> spellFields;
+  size_t episodeHrg = std::string::npos;  // the position of the first HRG field in them
+  size_t spellHrg = std::string::npos;
   std::vector<std::string> before;  // before the kept columns
   std::vector<std::string> after;   // after them
 
@@ -70,14 +93,24 @@ struct OwnColumns {
                          options.extraEpisodeItems.end());
     spellFields.insert(spellFields.end(), options.extraSpellItems.begin(),
                        options.extraSpellItems.end());
+    episodeHrg = HrgPosition(episodeFields);
+    spellHrg = HrgPosition(spellFields);
     before = {"Line", "Row"};
     after = {"SpellId", "Id", "Success"};
-    after.insert(after.end(), episodeFields.begin(), episodeFields.end());
+    for (std::string& column : FieldColumns(episodeFields, episodeHrg, "")) {
+      after.push_back(std::move(column));
+    }
     after.push_back("Errors");
     after.push_back(std::string(kSpellPrefix) + "Success");
-    for (const std::string& field : spellFields) after.push_back(kSpellPrefix + field);
+    for (std::string& column : FieldColumns(spellFields, spellHrg, kSpellPrefix)) {
+      after.push_back(std::move(column));
+    }
     after.push_back(std::string(kSpellPrefix) + "Errors");
   }
+
+  // The cells of the episode's (spell's) fields and HRG text.
+  size_t episodeCells() const { return episodeFields.size() + (episodeHrg != std::string::npos); }
+  size_t spellCells() const { return spellFields.size() + (spellHrg != std::string::npos); }
 
   // The kept columns' names: as in the input, with kKeptPrefix where that
   // is also the name of one of these columns (letter case aside).
@@ -118,8 +151,7 @@ class CsvSink : public CaseSink {
       return;
     }
     std::vector<std::string> spellCells{MemberText(document, "Success")};
-    for (const std::string& field : columns_.spellFields)
-      spellCells.push_back(MemberText(document, field.c_str()));
+    AppendFieldCells(spellCells, document, columns_.spellFields, columns_.spellHrg);
     spellCells.push_back(ErrorsText(document));
 
     const auto episodes = document.FindMember("Episodes");
@@ -150,6 +182,16 @@ class CsvSink : public CaseSink {
     return cells;
   }
 
+  // The cells of `fields` of `record`, with the text of its HRG after the
+  // field at position `hrg`.
+  void AppendFieldCells(std::vector<std::string>& cells, const rapidjson::Value& record,
+                        const std::vector<std::string>& fields, size_t hrg) const {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      cells.push_back(MemberText(record, fields[i].c_str()));
+      if (i == hrg) cells.emplace_back(HrgTextOf(options_.hrgTexts, cells.back()));
+    }
+  }
+
   void AppendRow(std::string& out, const Case& done, size_t position,
                  const rapidjson::Value* episode,
                  const std::vector<std::string>& spellCells) const {
@@ -157,11 +199,10 @@ class CsvSink : public CaseSink {
     if (episode != nullptr) {
       cells.push_back(MemberText(*episode, "Id"));
       cells.push_back(MemberText(*episode, "Success"));
-      for (const std::string& field : columns_.episodeFields)
-        cells.push_back(MemberText(*episode, field.c_str()));
+      AppendFieldCells(cells, *episode, columns_.episodeFields, columns_.episodeHrg);
       cells.push_back(ErrorsText(*episode));
     } else {
-      cells.resize(cells.size() + 3 + columns_.episodeFields.size());
+      cells.resize(cells.size() + 3 + columns_.episodeCells());
     }
     cells.insert(cells.end(), spellCells.begin(), spellCells.end());
     out += CsvLine(cells, options_.separator);
@@ -175,10 +216,10 @@ class CsvSink : public CaseSink {
       std::vector<std::string> cells = LeadingCells(done, i);
       cells.push_back("");
       cells.push_back("false");
-      cells.resize(cells.size() + columns_.episodeFields.size());
+      cells.resize(cells.size() + columns_.episodeCells());
       cells.push_back(error);
       cells.push_back("false");
-      cells.resize(cells.size() + columns_.spellFields.size());
+      cells.resize(cells.size() + columns_.spellCells());
       cells.push_back(error);
       out += CsvLine(cells, options_.separator);
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "hrgtexts.h"
 
 namespace hrg::cli {
 
@@ -15,6 +16,7 @@ struct CsvOutputOptions {
   std::vector<std::string> keptNames;  // their names in the input header
   std::vector<std::string> extraSpellItems;
   std::vector<std::string> extraEpisodeItems;
+  HrgTexts hrgTexts;  // the texts of the HRG_Text columns
 };
 
 // One row per episode: where it stands in the input, the kept input

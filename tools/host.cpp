@@ -16,6 +16,8 @@ namespace hrg::cli {
 namespace {
 
 constexpr const char* kKeyVariable = kTableKeyVariable;
+constexpr const char* kKeyOption = "--key";
+constexpr const char* kDefaultKeySource = "default";
 constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
 Processor& TheProcessor() { return *static_cast<Processor*>(GetPlugin()); }
@@ -54,10 +56,17 @@ std::string DefaultRefdataDirectory() {
   return candidates.front().directory;
 }
 
-std::string ResolveTableKey(const std::string& optionValue) {
-  if (!optionValue.empty()) return optionValue;
+std::string TableKeySource(const std::string& optionValue) {
+  if (!optionValue.empty()) return kKeyOption;
   const char* fromEnvironment = std::getenv(kKeyVariable);
-  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return kKeyVariable;
+  return kDefaultKeySource;
+}
+
+std::string ResolveTableKey(const std::string& optionValue) {
+  const std::string source = TableKeySource(optionValue);
+  if (source == kKeyOption) return optionValue;
+  if (source == kKeyVariable) return std::getenv(kKeyVariable);
   return std::string(kDefaultTableKey);
 }
 

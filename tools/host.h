@@ -58,6 +58,8 @@ std::string DefaultRefdataDirectory();
 // The table key: the option's value when given, else the environment variable
 // HRG_TABLE_KEY when set and non-empty, else the default key.
 std::string ResolveTableKey(const std::string& optionValue);
+// Where that key comes from: "--key", "HRG_TABLE_KEY" or "default".
+std::string TableKeySource(const std::string& optionValue);
 
 // `directory` with a trailing separator ('/' added unless it ends with one;
 // on Windows a backslash counts too), as the plug-in expects a plain prefix.

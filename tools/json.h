@@ -20,6 +20,9 @@
 
 namespace hrg::cli {
 
+// The writer of JSON files meant for people to read too (--provenance).
+using PrettyJsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
 // Writes `text` as a JSON string, whatever bytes it holds.
 template <typename Writer>
 void WriteString(Writer& writer, std::string_view text) {

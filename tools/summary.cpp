@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -348,6 +349,47 @@ void PrintSummary(std::ostream& out, const BatchSummary& summary, double seconds
   std::snprintf(timing, sizeof timing, "time: %.3f s, %.0f cases/s, %.0f episodes/s\n", seconds,
                 summary.cases / safeSeconds, summary.episodes / safeSeconds);
   out << timing;
+}
+
+void WriteSummaryCounts(PrettyJsonWriter& writer, const BatchSummary& summary) {
+  const auto count = [&writer](const char* name, long value) {
+    writer.Key(name);
+    writer.Int64(value);
+  };
+  const auto tally = [&writer](const char* name, const Tally& counts, size_t limit) {
+    writer.Key(name);
+    writer.StartObject();
+    const auto ranked = Ranked(counts);
+    for (size_t i = 0; i < ranked.size() && i < limit; ++i) {
+      WriteString(writer, ranked[i].first);
+      writer.Int64(ranked[i].second);
+    }
+    writer.EndObject();
+    return ranked.size() > limit ? ranked.size() - limit : 0;
+  };
+  const size_t all = SIZE_MAX;
+  writer.Key("Counts");
+  writer.StartObject();
+  count("Cases", summary.cases);
+  count("SuccessfulCases", summary.successfulCases);
+  count("UnusableCases", summary.unusableCases);
+  count("Episodes", summary.episodes);
+  count("GroupedEpisodes", summary.groupedEpisodes);
+  count("UngroupedEpisodes", summary.ungroupedEpisodes);
+  count("EpisodesWithoutHrg",
+        summary.episodes - summary.groupedEpisodes - summary.ungroupedEpisodes);
+  count("SpellsWithHrg", summary.spellsWithHrg);
+  count("UngroupedSpells", summary.ungroupedSpells);
+  count("TrimmedCells", summary.trimmedCells);
+  count("DottedCodes", summary.dottedCodes);
+  tally("JsonNumbers", summary.jsonNumbers, all);
+  tally("UnknownModes", summary.unknownModes, all);
+  tally("ErrorsByMessage", summary.errorsByMessage, all);
+  const size_t more = tally("ErrorsByFieldValue", summary.errorsByFieldValue, kTopErrorCount);
+  count("ErrorsByFieldValueNotListed", static_cast<long>(more));
+  tally("EpisodeHrgs", summary.episodeHrgs, all);
+  tally("SpellHrgs", summary.spellHrgs, all);
+  writer.EndObject();
 }
 
 std::string CanonicalModeName(std::string_view name, const std::vector<std::string>& modes) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json.h"
 #include "tally.h"
 
 namespace hrg::cli {
@@ -82,6 +83,13 @@ struct SummaryContext {
 // as blank or does not know, time and throughput.
 void PrintSummary(std::ostream& out, const BatchSummary& summary, double seconds,
                   const SummaryContext& context);
+
+// The summary's counts as the member "Counts" of the object being written:
+// the cases, episodes and spells and how many were grouped, then each tally
+// as an object from text to count, most frequent first (the errors by field
+// and value only as many as the summary shows, with how many more there
+// were).
+void WriteSummaryCounts(PrettyJsonWriter& writer, const BatchSummary& summary);
 
 // The registered mode `name` stands for: the one of `modes` with the same
 // name in any letter case, or for "RENAL" (the plug-in's own message names

@@ -12,6 +12,7 @@ import os
 import threading
 from pathlib import Path
 
+from . import tablefile
 from .errors import HrgError, LibraryNotFoundError, ProcessorInUseError, ReferenceDataError
 
 LIBRARY_VARIABLE = "HRG_LIBRARY"
@@ -200,6 +201,11 @@ def prepared_library(library, refdata, key):
         _prepare(loaded, directory, key, wanted_key)
         _state.refdata = directory
         return loaded, directory
+
+
+def table_key():
+    """The table key the library of this process reads its tables with."""
+    return _state.key or tablefile.DEFAULT_KEY
 
 
 _PROCESSES_HINT = ("To group with other tables or another key, use another process (for example "

@@ -14,6 +14,10 @@ import re
 from typing import NamedTuple
 
 SPELL_PREFIX = "Spell_"
+# The text of an HRG (from Code.csv) follows the first HRG field of the
+# episode's and of the spell's fields, in a column named after it.
+HRG_FIELD = "HRG"
+HRG_TEXT_SUFFIX = "_Text"
 # A kept input column whose name is also one of the output's own columns.
 KEPT_PREFIX = "Input_"
 ARRAY_SEPARATOR = ";"
@@ -97,13 +101,29 @@ def schema_item_names(schema):
             for field in group if field.get("Type") in ("string", "stringarray")}
 
 
+def hrg_position(fields):
+    """The position of the first HRG field in `fields` (the mode's, then the
+    extra items), whose text column follows it; None when there is none."""
+    return fields.index(HRG_FIELD) if HRG_FIELD in fields else None
+
+
+def _field_columns(fields, prefix=""):
+    columns = [prefix + field for field in fields]
+    hrg = hrg_position(fields)
+    if hrg is not None:
+        columns.insert(hrg + 1, columns[hrg] + HRG_TEXT_SUFFIX)
+    return columns
+
+
 def output_header(episode_fields, spell_fields, kept_names=()):
     """The output columns: where the row stands ("Line", "Row"), the kept
     input columns, the spell and episode identifiers, the episode's results
-    and errors, then the spell's, prefixed "Spell_". A kept name that is
-    also one of these, letter case aside, is prefixed "Input_"."""
-    after = (["SpellId", "Id", "Success", *episode_fields, "Errors", SPELL_PREFIX + "Success"]
-             + [SPELL_PREFIX + f for f in spell_fields] + [SPELL_PREFIX + "Errors"])
+    (the first HRG followed by its text, "HRG_Text") and errors, then the
+    spell's, prefixed "Spell_". A kept name that is also one of these,
+    letter case aside, is prefixed "Input_"."""
+    after = (["SpellId", "Id", "Success", *_field_columns(episode_fields), "Errors",
+              SPELL_PREFIX + "Success"] + _field_columns(spell_fields, SPELL_PREFIX)
+             + [SPELL_PREFIX + "Errors"])
     before = ["Line", "Row"]
     own = {_lower(name) for name in before + after}
     kept = [KEPT_PREFIX + name if _lower(name) in own else name for name in kept_names]
@@ -503,22 +523,31 @@ def errors_text(record, notes=()):
 
 
 class OutputLayout:
-    """Turns the response of a spell into its output rows."""
+    """Turns the response of a spell into its output rows; `hrg_texts` maps
+    an HRG to its text (an HRG without one gets an empty cell)."""
 
-    def __init__(self, episode_fields, spell_fields):
+    def __init__(self, episode_fields, spell_fields, hrg_texts):
         self.episode_fields = list(episode_fields)
         self.spell_fields = list(spell_fields)
+        self._episode_hrg = hrg_position(self.episode_fields)
+        self._spell_hrg = hrg_position(self.spell_fields)
+        self._text_of = hrg_texts.get
 
     def rows(self, response, spell_id, notes=()):
         """The cells of the output rows of `response` (a dict) from
         "SpellId" on: one row per episode, or one row with blank episode
         cells when it has none. `notes` are added to the spell's errors."""
+        text_of = self._text_of
         spell_cells = [cell_text(response.get("Success"))]
         spell_cells += [cell_text(response.get(f)) for f in self.spell_fields]
+        if self._spell_hrg is not None:
+            spell_cells.insert(self._spell_hrg + 2, text_of(spell_cells[self._spell_hrg + 1], ""))
         spell_cells.append(errors_text(response, notes))
         episodes = response.get("Episodes")
+        hrg = self._episode_hrg
         if episodes.__class__ is not list or not episodes:
-            return [[spell_id] + [""] * (len(self.episode_fields) + 3) + spell_cells]
+            width = len(self.episode_fields) + 3 + (hrg is not None)
+            return [[spell_id] + [""] * width + spell_cells]
         rows = []
         fields = self.episode_fields
         for episode in episodes:
@@ -528,6 +557,8 @@ class OutputLayout:
             cells = [spell_id, cell_text(get("Id")), cell_text(get("Success"))]
             # Most members are strings: those skip the call.
             cells += [v if v.__class__ is str else cell_text(v) for v in map(get, fields)]
+            if hrg is not None:
+                cells.insert(hrg + 4, text_of(cells[hrg + 3], ""))
             cells.append(errors_text(episode) if "Errors" in episode else "")
             cells += spell_cells
             rows.append(cells)

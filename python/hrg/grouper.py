@@ -6,7 +6,7 @@ import itertools
 import json
 import threading
 
-from . import _library
+from . import _library, tablefile
 from .errors import MissingExportError
 
 Version = collections.namedtuple(
@@ -62,6 +62,7 @@ class Grouper:
         self._library, self.refdata = _library.prepared_library(library, refdata, key)
         self.library = self._library.path
         self._schema = None
+        self._hrg_texts = None
 
     def group_json(self, text):
         """The plug-in's response to one request text, exactly."""
@@ -133,6 +134,16 @@ class Grouper:
         if self._schema is None:
             self._schema = self._library.schema()
         return self._schema
+
+    def hrg_texts(self):
+        """{HRG: text} of every HRG in the tables' Code.csv.enc, read once
+        with the table key in use: the texts of the CSV output's "HRG_Text"
+        and "Spell_HRG_Text" columns. The library keeps only the texts of
+        the HRGs it assigns on its own, so the file is read here."""
+        if self._hrg_texts is None:
+            self._hrg_texts = tablefile.hrg_texts(self.refdata / tablefile.CODE_TEXTS_FILE,
+                                                  _library.table_key())
+        return self._hrg_texts
 
     @property
     def version(self):

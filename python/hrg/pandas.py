@@ -94,7 +94,7 @@ class _FrameGrouping:
         spell_fields = fields.spell + self.extra_spell_items
         self.columns = csvformat.output_header(episode_fields, spell_fields,
                                                self.layout.kept_names)
-        self._output = csvformat.OutputLayout(episode_fields, spell_fields)
+        self._output = csvformat.OutputLayout(episode_fields, spell_fields, grouper.hrg_texts())
         self._grouper = grouper
         # An extra item the response writes anyway ("Id") comes twice in
         # it; the tool reads the first, json.loads would keep the last.

@@ -248,3 +248,15 @@ def test_an_empty_frame_gives_the_columns_without_rows(grouper):
     grouped = group_frame(empty, "APC", grouper=grouper)
     assert list(grouped.columns) == list(cli_csv(EXAMPLES / "apc.csv", "APC").columns)
     assert len(grouped) == 0
+
+
+def test_each_first_hrg_column_is_followed_by_its_text(grouper, tmp_path):
+    # Emergency care has no spell HRG of its own: the one asked for gets the text column.
+    path = tmp_path / "em.csv"
+    path.write_text("SpellId,Id,Age,Invest_1,Treat_1\na,1,40,01,22\nb,1,40,ZZ,99\n")
+    expected = cli_csv(path, "EM", "--extra-spell-items", "HRG")
+    grouped = group_frame(_read(path), "EM", extra_spell_items=["HRG"], grouper=grouper)
+    assert_frame_equal(grouped, expected)
+    assert grouped["HRG_Text"].tolist() == ["Investigation category 1 treatment category 1",
+                                            "Data invalid for grouping"]
+    assert list(grouped.columns[-3:]) == ["Spell_HRG", "Spell_HRG_Text", "Spell_Errors"]

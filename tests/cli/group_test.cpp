@@ -3,10 +3,12 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "clirun.h"
+#include "csv.h"
 
 namespace hrg::testing {
 namespace {
@@ -52,7 +54,8 @@ TEST(GroupCommand, JsonLinesAndCsvGiveTheSameResults) {
   const std::vector<std::string> jsonRows = Lines(fromJson.out), csvRows = Lines(fromCsv.out);
   ASSERT_EQ(jsonRows.size(), 4u);
   ASSERT_EQ(csvRows.size(), 4u);
-  EXPECT_EQ(jsonRows[0], "Line,Row,SpellId,Id,Success,HRG,Errors,Spell_Success,Spell_Errors");
+  EXPECT_EQ(jsonRows[0],
+            "Line,Row,SpellId,Id,Success,HRG,HRG_Text,Errors,Spell_Success,Spell_Errors");
   const std::vector<std::string> expectedHrgs = {"VB08Z", "VB01Z", "VB07Z"};
   for (size_t i = 0; i < expectedHrgs.size(); ++i) {
     SCOPED_TRACE(i);
@@ -213,6 +216,59 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
   EXPECT_NE(rows[2].find("INPUT: line 3: the row has 4 cells, the header 5"), std::string::npos)
       << rows[2];
   EXPECT_NE(rows[3].find(",VB01Z,"), std::string::npos) << rows[3];
+}
+
+// Code.csv with the text of VB08Z taken away and that of VB01Z replaced by
+// a later row, quoted since it holds a comma.
+std::string EditedHrgTexts(const std::string& text) {
+  std::string edited;
+  for (const std::string& line : Lines(text)) {
+    if (line.find(",VB08Z,") == std::string::npos) edited += line + "\n";
+  }
+  return edited + "HRG6,V,VB01Z,\"Investigation, then treatment\"\n";
+}
+
+TEST(GroupCommand, CsvOutputGivesEveryHrgItsTextFromCodeCsv) {
+  TempDir dir;
+  const std::string tables = PackEditedSample(dir, "Code.csv", EditedHrgTexts);
+  const std::string input = EmRequest("no text", "01", "22") + "\n" +
+                            EmRequest("replaced text", "14", "19") + "\n" +
+                            EmRequest("ungrouped", "ZZ", "99") + "\n" + "not JSON\n" +
+                            R"({"Group":"EM","Spell":{"Id":"no episodes","Episodes":[]}})" + "\n";
+  const CliResult run = RunCli({"group", "--refdata", tables, "--format", "csv", "-q"}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream output(run.out);
+  cli::CsvReader reader(output);
+  std::vector<std::vector<std::string>> rows;
+  for (cli::CsvRecord record; reader.Next(record);) rows.push_back(record.cells);
+  ASSERT_EQ(rows.size(), 6u) << run.out;
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"Line", "Row", "SpellId", "Id", "Success", "HRG", "HRG_Text",
+                                      "Errors", "Spell_Success", "Spell_Errors"}));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"VB08Z", ""},
+      {"VB01Z", "Investigation, then treatment"},
+      {"UZ01Z", "Data invalid for grouping"},
+      {"", ""},  // the unusable line
+      {"", ""},  // no episodes
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(rows[i + 1].size(), rows[0].size());
+    EXPECT_EQ(rows[i + 1][5], expected[i].first);
+    EXPECT_EQ(rows[i + 1][6], expected[i].second);
+  }
+  // The first HRG of the spell's fields has its text too, one asked for
+  // where the mode has none of its own.
+  WriteFile(dir.path() + "em.csv", "SpellId,Id,Age,Invest_1,Treat_1\na,1,40,01,22\n");
+  const CliResult extra = RunCli({"group", dir.path() + "em.csv", "--mode", "EM", "--format", "csv",
+                                  "-q", "--extra-spell-items", "HRG"});
+  EXPECT_EQ(Lines(extra.out).front(),
+            "Line,Row,SpellId,Id,Success,HRG,HRG_Text,Errors,Spell_Success,Spell_HRG,"
+            "Spell_HRG_Text,Spell_Errors");
+  // Only the CSV output has the texts: JSON Lines output is the responses.
+  const CliResult jsonLines = RunCli({"group", "--refdata", tables, "-q"}, input);
+  EXPECT_EQ(jsonLines.out.find("Investigation"), std::string::npos) << jsonLines.out;
 }
 
 TEST(GroupCommand, SummaryCountsEveryChunkAndRanksHrgsByCountThenByCode) {

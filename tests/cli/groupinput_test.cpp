@@ -213,7 +213,7 @@ TEST(GroupInput, ModeNamesAndItemListsAreReadAsAUserWritesThem) {
       {"an item list before the input",
        {"group", "--extra-episode-items", "Procedure,ProcedureOld", dir.path() + "em.csv", "--mode",
         "EM", "--format", "csv"},
-       "Line,Row,SpellId,Id,Success,HRG,Procedure,ProcedureOld,Errors,"},
+       "Line,Row,SpellId,Id,Success,HRG,HRG_Text,Procedure,ProcedureOld,Errors,"},
       {"two item lists",
        {"group", "--extra-spell-items", "Diagnosis", "--extra-spell-items", "Procedure",
         dir.path() + "em.csv", "--mode", "EM", "--format", "csv"},

@@ -1,7 +1,5 @@
 #include "serve/service.h"
 
-#include <hrg/plugin.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include "cases.h"
 #include "json.h"
 #include "lineblocks.h"
+#include "provenance.h"
 #include "serve/answering.h"
 #include "serve/embedded.h"
 #include "serve/serveoptions.h"
@@ -185,15 +184,7 @@ void WriteTablesInService(Writer& writer, int replacements, const TableSet& tabl
   writer.Double(std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                               tables.preparedAt())
                     .count());
-  writer.Key("Files");
-  writer.StartArray();
-  for (const TableFileDigest& file : tables.files()) {
-    writer.StartObject();
-    WriteMember(writer, "File", file.file);
-    WriteMember(writer, "Sha256", file.sha256);
-    writer.EndObject();
-  }
-  writer.EndArray();
+  WriteTableFiles(writer, tables.provenance().files);
   writer.EndObject();
 }
 
@@ -235,7 +226,7 @@ std::string ExamplesJson() {
 
 std::string OpenApiJson() {
   std::string text(EmbeddedBytes("openapi.json"));
-  const std::string version = std::to_string(CS_VersionMjr()) + "." + std::to_string(CS_VersionMnr());
+  const std::string version = CurrentEngine().version;
   for (size_t at = text.find(kVersionMark); at != std::string::npos; at = text.find(kVersionMark)) {
     text.replace(at, kVersionMark.size(), version);
   }
@@ -280,15 +271,7 @@ void GroupingService::Health(Response& response) const {
   const std::shared_ptr<const TableSet> tables = tables_.current();
   SendObject(response, kJson, [&](Writer& writer) {
     WriteMember(writer, "Status", "ok");
-    writer.Key("Engine");
-    writer.StartObject();
-    WriteMember(writer, "Name", CS_PluginName());
-    WriteMember(writer, "Description", CS_Description());
-    WriteMember(writer, "Version",
-                std::to_string(CS_VersionMjr()) + "." + std::to_string(CS_VersionMnr()));
-    writer.Key("Interface");
-    writer.Int(GetVersion());
-    writer.EndObject();
+    WriteEngine(writer, tables->provenance().engine);
     writer.Key("Explain");
     writer.Bool(kExplainAnswer != nullptr);
     writer.Key("Reload");

@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "plugin/processor.h"
+#include "provenance.h"
 
 namespace hrg::cli {
-
-// One table file of a set, by name, with the SHA-256 of its bytes as read.
-struct TableFileDigest {
-  std::string file;
-  std::string sha256;
-};
 
 // A processor of its own, prepared from one reference-data directory, and
 // what describes its tables. Nothing changes once it is made: requests share
@@ -35,8 +30,9 @@ class TableSet {
 
   Processor& processor() const { return *processor_; }
   // As named at preparation, ending with '/'.
-  const std::string& directory() const { return directory_; }
-  const std::vector<TableFileDigest>& files() const { return files_; }
+  const std::string& directory() const { return provenance_.directory; }
+  // The engine and the table files with their SHA-256.
+  const Provenance& provenance() const { return provenance_; }
   // The schema document of the prepared modes.
   const std::string& schema() const { return schema_; }
   // A JSON object from HRG to its text in Code.csv: the engine keeps only
@@ -51,8 +47,7 @@ class TableSet {
   TableSet() = default;
 
   std::unique_ptr<Processor> processor_;
-  std::string directory_;
-  std::vector<TableFileDigest> files_;
+  Provenance provenance_;
   std::string schema_;
   std::string hrgTexts_;
   std::chrono::steady_clock::time_point preparedAt_;

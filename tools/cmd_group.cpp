@@ -662,7 +662,8 @@ void AddGroupCommand(CLI::App& app, int& exitCode) {
                       "that splits the header into field names (tab for a .tsv file)");
   command
       ->add_option("--spell-id-column", options->spellIdColumn,
-                   "CSV input: the column holding the spell identifier (given, it must exist)")
+                   "CSV input: the column holding the spell identifier (given, it must exist; "
+                   "\"\" for none: every row is a spell of its own)")
       ->capture_default_str();
   CLI::Option* unsorted = command->add_flag(
       "--unsorted", options->unsorted,

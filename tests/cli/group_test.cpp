@@ -392,6 +392,8 @@ TEST(CommandLine, UnusableArgumentsExitWithTwo) {
   WriteFile(dir.path() + "semicolons.csv", "SpellId;Id;Age\na;1;40\n");
   WriteFile(dir.path() + "unknown.csv", "SpellId,Id,Age,Ward\na,1,40,W1\n");
   WriteFile(dir.path() + "nofield.csv", "Spell,Ward\na,W1\n");
+  // Once aborted with std::bad_alloc: the element number sized every row's array.
+  WriteFile(dir.path() + "huge.csv", "SpellId,Id,Diagnosis_400000000\na,1,I219\n");
   const std::string in = dir.path() + "in.csv", semicolons = dir.path() + "semicolons.csv",
                     unknown = dir.path() + "unknown.csv";
   struct Case {
@@ -417,6 +419,9 @@ TEST(CommandLine, UnusableArgumentsExitWithTwo) {
       {"spell-id column missing",
        {"group", in, "--mode", "EM", "--spell-id-column", "Spell"},
        "--spell-id-column: the CSV header has no column \"Spell\""},
+      {"element number beyond the limit",
+       {"group", dir.path() + "huge.csv", "--mode", "APC"},
+       "CSV column \"Diagnosis_400000000\": elements are numbered up to 100000"},
       {"unknown column with --strict",
        {"group", unknown, "--mode", "EM", "--strict"},
        "ignored columns: Ward (--strict)"},

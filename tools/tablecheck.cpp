@@ -1,6 +1,7 @@
 #include "tablecheck.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "refdata/blowfish.h"
 
@@ -86,6 +87,43 @@ std::string TruncatedAt(const TextRecord& last, FieldCountRule fields) {
          fields.Text() + "): " + kDamaged;
 }
 
+// A byte no table text holds: a control character other than tab, LF and
+// CR. A block deciphered with the wrong key, or damaged, is noise and most
+// likely holds one.
+bool IsNoText(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
+}
+
+// The cipher blocks of `text` that hold no text, the padding after the last
+// LF left out: how many there are, and where the first begins.
+struct NoiseBlocks {
+  size_t blocks = 0;  // blocks looked at
+  size_t noisy = 0;
+  size_t first = 0;  // offset of the first byte that is no text
+};
+
+NoiseBlocks FindNoise(std::string_view text) {
+  size_t end = text.size();
+  const size_t lastLineFeed = text.rfind(kLineFeed);
+  if (lastLineFeed != std::string_view::npos && end - lastLineFeed - 1 < kCipherBlock) {
+    end = lastLineFeed + 1;
+  }
+  NoiseBlocks noise;
+  for (size_t block = 0; block < end; block += kCipherBlock) {
+    ++noise.blocks;
+    const std::string_view bytes = text.substr(block, std::min(kCipherBlock, end - block));
+    const auto noisy = std::find_if(bytes.begin(), bytes.end(), IsNoText);
+    if (noisy == bytes.end()) continue;
+    if (noise.noisy++ == 0) noise.first = block + static_cast<size_t>(noisy - bytes.begin());
+  }
+  return noise;
+}
+
+long LineAt(std::string_view text, size_t offset) {
+  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + offset, kLineFeed));
+}
+
 }  // namespace
 
 std::string FieldCountRule::Text() const {
@@ -94,6 +132,27 @@ std::string FieldCountRule::Text() const {
 }
 
 TableShape ShapeOfTableText(std::string_view plaintext, bool skipHeader, FieldCountRule fields) {
+  TableShape shape;
+  const NoiseBlocks noise = FindNoise(plaintext);
+  if (noise.noisy * 2 > noise.blocks) {
+    shape.notText = "it deciphers to no text (" + std::to_string(noise.noisy) + " of its " +
+                    std::to_string(noise.blocks) +
+                    " blocks hold control bytes): the table key is wrong, or it is no table file";
+    return shape;
+  }
+  // Faults from a noisy block on may follow from it: only the block is named.
+  long noisyLine = LONG_MAX;
+  if (noise.noisy > 0) {
+    noisyLine = LineAt(plaintext, noise.first);
+    const size_t more = noise.noisy - 1;
+    shape.damaged = "at byte " + std::to_string(noise.first) + " (line " +
+                    std::to_string(noisyLine) + ") its text holds control bytes, the noise of a " +
+                    "damaged block" +
+                    (more == 0 ? std::string()
+                               : " (" + std::to_string(more) + " more " +
+                                     (more == 1 ? "block holds" : "blocks hold") + " such bytes)") +
+                    ": " + kDamaged;
+  }
   size_t position = 0;
   long line = 1;
   if (skipHeader) {
@@ -102,7 +161,6 @@ TableShape ShapeOfTableText(std::string_view plaintext, bool skipHeader, FieldCo
     position = lineFeed == std::string_view::npos ? block : lineFeed + 1;
     if (lineFeed != std::string_view::npos) ++line;
   }
-  TableShape shape;
   TextRecord stop;  // the first record of another field count
   bool stopped = false;
   long after = 0;  // the records after it
@@ -120,9 +178,11 @@ TableShape ShapeOfTableText(std::string_view plaintext, bool skipHeader, FieldCo
       ++shape.recordsRead;
     }
   }
-  if (!last.terminated && last.bytes > 0) shape.truncated = TruncatedAt(last, fields);
+  if (noise.noisy == 0 && !last.terminated && last.bytes > 0) {
+    shape.damaged = TruncatedAt(last, fields);
+  }
   if (IsPadding(last) && after > 0) --after;  // padding is no record
-  if (stopped && after > 0) {
+  if (stopped && after > 0 && stop.line < noisyLine) {
     const std::string what = stop.bytes == 0 ? " is blank"
                                              : " has " + FieldsText(stop.fields) +
                                                    " (records of this table have " +
@@ -137,7 +197,7 @@ TableShape ShapeOfTableFile(std::string_view bytes, std::string_view key, bool s
                             FieldCountRule fields) {
   if (bytes.size() % kCipherBlock != 0) {
     TableShape shape;
-    shape.truncated = "its size, " + std::to_string(bytes.size()) +
+    shape.damaged = "its size, " + std::to_string(bytes.size()) +
                       " bytes, is not a whole number of 8-byte blocks: " + kDamaged;
     return shape;
   }

@@ -20,12 +20,17 @@ struct FieldCountRule {
 // sentence about the file (empty when there is nothing to say). The plug-in
 // loads such a file without complaint, and its table silently lacks records.
 struct TableShape {
+  // Most of its blocks decipher to control bytes: the key is wrong, or the
+  // file is no table. Nothing else is said of such a file.
+  std::string notText;
   // The file is cut off or damaged: its size is not a whole number of
-  // 8-byte blocks, or its deciphered text ends inside a quoted stretch or in
-  // the middle of a record.
-  std::string truncated;
+  // 8-byte blocks, a block deciphers to control bytes, or its text ends
+  // inside a quoted stretch or in the middle of a record. Only the first of
+  // these is named: the others may follow from it.
+  std::string damaged;
   // A record of another field count stops the table before the end of the
-  // text (a blank line, say): the records after it are not loaded.
+  // text (a blank line, say): the records after it are not loaded. Not said
+  // of a record at or after a damaged block.
   std::string endsEarly;
   // The records the table takes: those before the first of another count.
   long recordsRead = 0;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -31,12 +30,16 @@ int Processor::GetSchema(char* buffer, uint64_t length) {
 }
 
 const ModeProcessorBase* Processor::mode(std::string_view name) const {
-  for (const ModeProcessorBase* mode : std::initializer_list<const ModeProcessorBase*>{
-           &renal_, &neonatal_, &nonAdmitted_, &adultCriticalCare_, &admittedPatientCare_,
-           &emergencyMedicine_, &paediatricCriticalCare_}) {
+  for (const ModeProcessorBase* mode : modes()) {
     if (name == mode->GetName()) return mode;
   }
   return nullptr;
+}
+
+std::array<const ModeProcessorBase*, 7> Processor::modes() const {
+  return {&adultCriticalCare_,  &admittedPatientCare_, &emergencyMedicine_,
+          &nonAdmitted_,        &neonatal_,            &renal_,
+          &paediatricCriticalCare_};
 }
 
 // A failed load, or a LoadError, leaves the tables, the registry and the

@@ -24,7 +24,7 @@ TEST(TableShape, NamesACutOffTextAndARecordThatEndsTheTableEarly) {
     const char* name;
     const char* text;
     bool header;
-    const char* truncated;  // a part of the message, "" for none
+    const char* damaged;  // a part of the message, "" for none
     const char* endsEarly;
   } cases[] = {
       {"whole", "A,x,1\nA,y,2\n", false, "", ""},
@@ -52,6 +52,15 @@ TEST(TableShape, NamesACutOffTextAndARecordThatEndsTheTableEarly) {
        "its table ends at line 3"},
       {"both: an early end and a cut", "A,x,1\n\nA,y", false, "line 3 has 2 fields",
        "the record after it is not loaded"},
+      {"a block of noise", "A,x,1\nA,y,2\nA,\x01\x02\x03,3\nA,z,3\n", false,
+       "at byte 14 (line 3) its text holds control bytes, the noise of a damaged block (1 more "
+       "block holds such bytes): the file is truncated or damaged",
+       ""},
+      {"noise names no early end or cut after it", "A,x,1\nA,\x1f\nA,z,3\n\nA,\"", false,
+       "at byte 8 (line 2) its text holds control bytes", ""},
+      {"an early end before the noise is named", "A,x,1\n\nA,z,3\nA,y,2\nA,\x1f,3\n", false,
+       "at byte 21 (line 5)", "its table ends at line 2"},
+      {"padding of zero bytes is no noise", "A,x,1\nA,y,2\n\0\0\0", false, "", ""},
       {"a header of another count is skipped", "Setting,Kind\nEM,K,1,R,H,,G,\n", true, "", ""},
       {"lines are counted from the header", "S,K,V,R,H,,G,E\nEM,K,1,R,H,,G,\nEM,K\nEM,K,1,R,H,,G,\n",
        true, "", "its table ends at line 3, which has 2 fields (records of this table have 8 or more)"},
@@ -60,10 +69,10 @@ TEST(TableShape, NamesACutOffTextAndARecordThatEndsTheTableEarly) {
     SCOPED_TRACE(each.name);
     const TableShape shape =
         ShapeOfTableText(each.text, each.header, each.header ? kEightOrMore : kThreeFields);
-    if (*each.truncated == '\0') {
-      EXPECT_EQ(shape.truncated, "");
+    if (*each.damaged == '\0') {
+      EXPECT_EQ(shape.damaged, "");
     } else {
-      EXPECT_NE(shape.truncated.find(each.truncated), std::string::npos) << shape.truncated;
+      EXPECT_NE(shape.damaged.find(each.damaged), std::string::npos) << shape.damaged;
     }
     if (*each.endsEarly == '\0') {
       EXPECT_EQ(shape.endsEarly, "");
@@ -73,9 +82,19 @@ TEST(TableShape, NamesACutOffTextAndARecordThatEndsTheTableEarly) {
   }
 }
 
+TEST(TableShape, ATextOfNoiseIsNamedAsSuch) {
+  std::string noise(64, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 37 % 256);
+  const TableShape shape = ShapeOfTableText(noise, false, kThreeFields);
+  EXPECT_NE(shape.notText.find("it deciphers to no text"), std::string::npos) << shape.notText;
+  EXPECT_NE(shape.notText.find("the table key is wrong"), std::string::npos) << shape.notText;
+  EXPECT_EQ(shape.damaged, "");
+  EXPECT_EQ(shape.endsEarly, "");
+}
+
 TEST(TableShape, AFileOfPartBlocksIsTheOneFaultNamed) {
   const TableShape shape = ShapeOfTableFile("0123456789", kKey, false, kThreeFields);
-  EXPECT_EQ(shape.truncated,
+  EXPECT_EQ(shape.damaged,
             "its size, 10 bytes, is not a whole number of 8-byte blocks: the file is truncated or "
             "damaged");
   EXPECT_EQ(shape.endsEarly, "");

@@ -163,10 +163,11 @@ std::string FollowsFrom(const std::string& cause) {
   return cause.empty() ? "" : " (follows from " + cause + ")";
 }
 
-// After a LoadError in `report`'s file: reads the file again and names every
-// record that names an entry the tables loaded before it lack (the first is
-// the one the plug-in stops at), with what each follows from. Sets the
-// report's cause and, for the rules, the rules the file defines.
+// After a LoadError in `report`'s file: reads the file again and names the
+// record the plug-in stops at and every other record that names an entry
+// the tables loaded before it lack, with what each follows from; records
+// that only follow from an earlier fault are counted. Sets the report's
+// cause and, for the rules, the rules the file defines.
 void ReportDanglingRecords(FileReport& report, const std::string& path, const ReferenceData& data,
                            const FileReports& reports) {
   const TableFile& file = *report.file;
@@ -175,9 +176,8 @@ void ReportDanglingRecords(FileReport& report, const std::string& path, const Re
   options.skipHeader = file.header;
   if (!reader.Open(path, data.tableKey, options)) return;
   long line = file.header ? 2 : 1;
-  size_t found = 0;
-  size_t following = 0;  // of the records not shown, those that follow from another fault
-  std::string followedCause;
+  size_t shown = 0, notShown = 0, following = 0;
+  std::string followed;  // what the records counted in `following` follow from
   for (int count = reader.ReadRecord(); count > 0 && file.fields.Accepts(count);
        count = reader.ReadRecord()) {
     const std::vector<std::string>& fields = reader.fields();
@@ -187,26 +187,32 @@ void ReportDanglingRecords(FileReport& report, const std::string& path, const Re
     const Dangling dangling = DanglingReference(file, fields, data);
     if (!dangling.reason.empty()) {
       const std::string cause = DanglingCause(file, dangling.name, reports);
-      if (found == 0) report.cause = cause.empty() ? "the LoadError in " + std::string(file.name) : cause;
-      if (found < kDanglingShown) {
+      const bool first = report.cause.empty();
+      if (first) report.cause = cause.empty() ? "the LoadError in " + std::string(file.name) : cause;
+      if (first || (cause.empty() && shown < kDanglingShown)) {
         report.lines.push_back("at line " + std::to_string(line) + ": " + dangling.reason +
                                FollowsFrom(cause));
         report.lines.push_back("record: " + JoinRecord(fields));
-      } else if (!cause.empty()) {
+        ++shown;
+      } else if (cause.empty()) {
+        ++notShown;
+      } else {
         ++following;
-        followedCause = cause;
+        followed = cause;
       }
-      ++found;
     }
     for (const std::string& field : fields)
       line += static_cast<long>(std::count(field.begin(), field.end(), '\n'));
     ++line;
   }
-  if (found > kDanglingShown) {
-    std::string more = "and " + std::to_string(found - kDanglingShown) +
-                       " more records that name a missing entry";
-    if (following > 0) more += " (" + std::to_string(following) + " of them follow from " + followedCause + ")";
-    report.lines.push_back(more);
+  if (notShown > 0) {
+    report.lines.push_back("and " + std::to_string(notShown) +
+                           " more records that name a missing entry");
+  }
+  if (following > 0) {
+    report.lines.push_back("and " + std::to_string(following) +
+                           (following == 1 ? " more record" : " more records") +
+                           " whose missing entry follows from " + followed);
   }
 }
 

@@ -134,7 +134,9 @@ std::string FieldCountRule::Text() const {
 TableShape ShapeOfTableText(std::string_view plaintext, bool skipHeader, FieldCountRule fields) {
   TableShape shape;
   const NoiseBlocks noise = FindNoise(plaintext);
-  if (noise.noisy * 2 > noise.blocks) {
+  // Deciphered with the wrong key, about two blocks in three hold a control
+  // byte; damage spoils a few.
+  if (noise.noisy > 0 && noise.noisy * 4 >= noise.blocks) {
     shape.notText = "it deciphers to no text (" + std::to_string(noise.noisy) + " of its " +
                     std::to_string(noise.blocks) +
                     " blocks hold control bytes): the table key is wrong, or it is no table file";

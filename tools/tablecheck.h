@@ -20,8 +20,8 @@ struct FieldCountRule {
 // sentence about the file (empty when there is nothing to say). The plug-in
 // loads such a file without complaint, and its table silently lacks records.
 struct TableShape {
-  // Most of its blocks decipher to control bytes: the key is wrong, or the
-  // file is no table. Nothing else is said of such a file.
+  // A quarter of its blocks or more decipher to control bytes: the key is
+  // wrong, or the file is no table. Nothing else is said of such a file.
   std::string notText;
   // The file is cut off or damaged: its size is not a whole number of
   // 8-byte blocks, a block deciphers to control bytes, or its text ends

@@ -379,11 +379,63 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
   EXPECT_EQ(otherMode.exitCode, 0) << otherMode.err;
   EXPECT_NE(otherMode.err.find("warning: mode NRD cannot be initialised"), std::string::npos)
       << otherMode.err;
-  const CliResult anyMode =
-      RunCli({"group", "--refdata", packed, "-q"}, EmRequest("a", "01", "22"));
-  EXPECT_EQ(anyMode.exitCode, 1);
-  EXPECT_NE(anyMode.err.find("error: mode NRD cannot be initialised"), std::string::npos)
-      << anyMode.err;
+  // Without --mode every request names its own: one for the failed mode gets
+  // an INPUT error saying why, the others are grouped.
+  const std::string renal = R"({"Group":"NRD","Spell":{"Id":"r","Episodes":[{"Id":"1"}]}})";
+  for (const char* format : {"jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    const CliResult anyMode =
+        RunCli({"group", "--refdata", packed, "-q", "--format", format},
+               EmRequest("a", "01", "22") + "\n" + renal + "\n");
+    EXPECT_EQ(anyMode.exitCode, 0) << anyMode.err;
+    EXPECT_NE(anyMode.err.find("warning: mode NRD cannot be initialised: trigger kind "
+                               "Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc\n"
+                               "hrg group: warning: a request for NRD is not grouped: it gets "
+                               "an INPUT error saying why\n"),
+              std::string::npos)
+        << anyMode.err;
+    const std::vector<std::string> lines = Lines(anyMode.out);
+    ASSERT_EQ(lines.size(), std::string(format) == "csv" ? 3u : 2u) << anyMode.out;
+    EXPECT_NE(lines[lines.size() - 2].find("VB08Z"), std::string::npos) << lines[0];
+    EXPECT_NE(lines.back().find("line 2: mode NRD cannot be initialised: trigger kind "
+                                "Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc"),
+              std::string::npos)
+        << lines.back();
+  }
+  const CliResult failedMode = RunCli({"group", "--refdata", packed, "--mode", "renal", "-q"},
+                                      renal + "\n");
+  EXPECT_EQ(failedMode.exitCode, 1);
+  EXPECT_NE(failedMode.err.find("error: mode NRD cannot be initialised"), std::string::npos)
+      << failedMode.err;
+}
+
+// The validation list of "SEX" removed.
+std::string DropSexList(const std::string& text) {
+  std::string kept;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("SEX,", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(GroupCommand, WarnsAsCheckDoesOfWhatTheModesItMayUseDoWithout) {
+  TempDir dir;
+  const std::string packed = PackEditedSample(dir, "ValidationLists.csv", DropSexList);
+  const std::string warning =
+      "validation list SEX missing from ValidationLists.csv.enc: the validation rule of \"SEX\" "
+      "is left out";
+  const CliResult check = RunCli({"check", packed});
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(check.out.find("  APC  ok\n       warning: " + warning + "\n"), std::string::npos)
+      << check.out;
+  const CliResult apc = RunCli({"group", "--refdata", packed, "--mode", "APC", "-q"}, "");
+  EXPECT_EQ(apc.exitCode, 0) << apc.err;
+  EXPECT_EQ(apc.err, "hrg group: warning: mode APC: " + warning + "\n");
+  const CliResult any = RunCli({"group", "--refdata", packed, "-q"}, "");
+  EXPECT_EQ(any.err, "hrg group: warning: mode APC: " + warning +
+                         "\nhrg group: warning: mode NAC: " + warning + "\n");
+  const CliResult em = RunCli({"group", "--refdata", packed, "--mode", "EM", "-q"}, "");
+  EXPECT_EQ(em.err, "");
 }
 
 TEST(CommandLine, UnusableArgumentsExitWithTwo) {

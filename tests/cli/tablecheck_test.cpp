@@ -19,10 +19,15 @@ constexpr FieldCountRule kThreeFields{3, 3};
 constexpr FieldCountRule kEightOrMore{8, 1000};
 constexpr std::string_view kKey = "check-key";
 
+// Records enough that a block or two of noise is damage, not a wrong key.
+const std::string kGoodLines =
+    "A,x,1\nA,x,1\nA,x,1\nA,x,1\nA,x,1\nA,x,1\nA,x,1\nA,x,1\nA,x,1\nA,x,1\n";
+
 TEST(TableShape, NamesACutOffTextAndARecordThatEndsTheTableEarly) {
+  using namespace std::string_literals;  // texts that hold a zero byte
   const struct {
     const char* name;
-    const char* text;
+    std::string text;
     bool header;
     const char* damaged;  // a part of the message, "" for none
     const char* endsEarly;
@@ -52,15 +57,17 @@ TEST(TableShape, NamesACutOffTextAndARecordThatEndsTheTableEarly) {
        "its table ends at line 3"},
       {"both: an early end and a cut", "A,x,1\n\nA,y", false, "line 3 has 2 fields",
        "the record after it is not loaded"},
-      {"a block of noise", "A,x,1\nA,y,2\nA,\x01\x02\x03,3\nA,z,3\n", false,
+      {"a block of noise", "A,x,1\nA,y,2\nA,\x01\x02\x03,3\nA,z,3\n" + kGoodLines, false,
        "at byte 14 (line 3) its text holds control bytes, the noise of a damaged block (1 more "
        "block holds such bytes): the file is truncated or damaged",
        ""},
-      {"noise names no early end or cut after it", "A,x,1\nA,\x1f\nA,z,3\n\nA,\"", false,
+      {"noise names no early end or cut after it", "A,x,1\nA,\x1f\nA,z,3\n" + kGoodLines + "\nA,\"",
+       false,
        "at byte 8 (line 2) its text holds control bytes", ""},
-      {"an early end before the noise is named", "A,x,1\n\nA,z,3\nA,y,2\nA,\x1f,3\n", false,
+      {"an early end before the noise is named", "A,x,1\n\nA,z,3\nA,y,2\nA,\x1f,3\n" + kGoodLines,
+       false,
        "at byte 21 (line 5)", "its table ends at line 2"},
-      {"padding of zero bytes is no noise", "A,x,1\nA,y,2\n\0\0\0", false, "", ""},
+      {"padding of zero bytes is no noise", "A,x,1\nA,y,2\n\0\0\0"s, false, "", ""},
       {"a header of another count is skipped", "Setting,Kind\nEM,K,1,R,H,,G,\n", true, "", ""},
       {"lines are counted from the header", "S,K,V,R,H,,G,E\nEM,K,1,R,H,,G,\nEM,K\nEM,K,1,R,H,,G,\n",
        true, "", "its table ends at line 3, which has 2 fields (records of this table have 8 or more)"},

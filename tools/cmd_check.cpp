@@ -356,6 +356,10 @@ std::vector<std::string> CheckModes(const PrepareOutcome& outcome, const Referen
     return report.unread || report.loadError;
   });
   const bool initialisedByPlugin = outcome.loaded && outcome.loadError.empty();
+  if (std::all_of(reports.begin(), reports.end(), [](const auto& report) { return report.unread; })) {
+    std::printf("modes: not checked, no table file could be read\n");
+    return {};
+  }
   if (initialisedByPlugin) {
     std::printf("modes:\n");
   } else {
@@ -396,7 +400,11 @@ std::string Verdict(const PrepareOutcome& outcome, const FileReports& reports,
   std::vector<std::string> reasons;
   std::vector<std::string> loadFailures;
   const std::string unread = JoinedNames(reports, &FileReport::unread);
-  if (!unread.empty()) loadFailures.push_back("it cannot read " + unread);
+  const bool noneRead = std::all_of(reports.begin(), reports.end(),
+                                    [](const FileReport& report) { return report.unread; });
+  if (!unread.empty()) {
+    loadFailures.push_back("it cannot read " + (noneRead ? "any of the six files" : unread));
+  }
   const auto linked = std::find_if(reports.begin(), reports.end(),
                                    [](const FileReport& report) { return report.loadError; });
   if (linked != reports.end()) {

@@ -188,7 +188,8 @@ void ReportDanglingRecords(FileReport& report, const std::string& path, const Re
     if (!dangling.reason.empty()) {
       const std::string cause = DanglingCause(file, dangling.name, reports);
       const bool first = report.cause.empty();
-      if (first) report.cause = cause.empty() ? "the LoadError in " + std::string(file.name) : cause;
+      if (first)
+        report.cause = cause.empty() ? "the LoadError in " + std::string(file.name) : cause;
       if (first || (cause.empty() && shown < kDanglingShown)) {
         report.lines.push_back("at line " + std::to_string(line) + ": " + dangling.reason +
                                FollowsFrom(cause));
@@ -300,8 +301,9 @@ FileReports LoadAndReport(const std::string& prefix, ReferenceData& data) {
     PrintFileReport(reports.back());
     if (reports.back().loadError && !stopped) {
       stopped = true;
-      std::printf("  (the plug-in stops loading here and reads none of the files below; this "
-                  "check reads them all the same)\n");
+      std::printf(
+          "  (the plug-in stops loading here and reads none of the files below; this "
+          "check reads them all the same)\n");
     }
   }
   std::vector<std::string> missing;
@@ -356,7 +358,8 @@ std::vector<std::string> CheckModes(const PrepareOutcome& outcome, const Referen
     return report.unread || report.loadError;
   });
   const bool initialisedByPlugin = outcome.loaded && outcome.loadError.empty();
-  if (std::all_of(reports.begin(), reports.end(), [](const auto& report) { return report.unread; })) {
+  if (std::all_of(reports.begin(), reports.end(),
+                  [](const auto& report) { return report.unread; })) {
     std::printf("modes: not checked, no table file could be read\n");
     return {};
   }
@@ -372,10 +375,10 @@ std::vector<std::string> CheckModes(const PrepareOutcome& outcome, const Referen
   std::vector<std::string> failed;
   for (const std::string& name : AllModes()) {
     const ModeProcessorBase& mode = *FindMode(name);
-    const bool initialised =
-        initialisedByPlugin ? std::find(outcome.failedModes.begin(), outcome.failedModes.end(),
-                                        name) == outcome.failedModes.end()
-                            : FirstStoppingInit(mode.requirements(), data) == nullptr;
+    const bool initialised = initialisedByPlugin
+                                 ? std::find(outcome.failedModes.begin(), outcome.failedModes.end(),
+                                             name) == outcome.failedModes.end()
+                                 : FirstStoppingInit(mode.requirements(), data) == nullptr;
     if (!initialised) failed.push_back(name);
     const std::vector<std::string> lines =
         DescribeModeCheck(mode, initialised, data, nearlyEmpty, causes);

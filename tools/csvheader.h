@@ -21,7 +21,7 @@ inline constexpr size_t kMaximumArrayElement = 100000;
 // What the header of a CSV input is read against.
 struct CsvHeaderRules {
   std::string mode;
-  std::vector<InputField> fields;  // the mode's input episode fields
+  std::vector<InputField> fields;         // the mode's input episode fields
   std::string spellIdColumn = "SpellId";  // empty: every row is a spell of its own
   bool spellIdColumnGiven = false;        // a missing column is then an error
   std::vector<std::string> keepColumns;

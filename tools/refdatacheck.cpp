@@ -86,7 +86,8 @@ std::vector<std::string> Warnings(const std::vector<const Requirement*>& missing
     }
     lines.push_back(entry + caused.Note(*requirements.front()) + ": " + consequence);
   }
-  for (std::string& more : caused.More(" missing")) lines.push_back(more + ": the mode does without");
+  for (std::string& more : caused.More(" missing"))
+    lines.push_back(more + ": the mode does without");
   return lines;
 }
 

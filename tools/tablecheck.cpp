@@ -59,8 +59,7 @@ TextRecord CutRecord(std::string_view text, size_t& position, long& line) {
 
 // What is left after the last LF by a writer that fills the final block.
 bool IsPadding(const TextRecord& record) {
-  return !record.terminated && record.fields == 1 && !record.quoted &&
-         record.bytes < kCipherBlock;
+  return !record.terminated && record.fields == 1 && !record.quoted && record.bytes < kCipherBlock;
 }
 
 std::string FieldsText(size_t fields) {
@@ -83,8 +82,8 @@ std::string TruncatedAt(const TextRecord& last, FieldCountRule fields) {
   // A last line without LF is still read when it is whole.
   if (fields.Accepts(last.fields) && !last.lastFieldEmpty) return {};
   return "its text ends in the middle of a record: line " + std::to_string(last.line) + " has " +
-         FieldsText(last.fields) + " and no line end (records of this table have " +
-         fields.Text() + "): " + kDamaged;
+         FieldsText(last.fields) + " and no line end (records of this table have " + fields.Text() +
+         "): " + kDamaged;
 }
 
 // A byte no table text holds: a control character other than tab, LF and
@@ -185,10 +184,10 @@ TableShape ShapeOfTableText(std::string_view plaintext, bool skipHeader, FieldCo
   }
   if (IsPadding(last) && after > 0) --after;  // padding is no record
   if (stopped && after > 0 && stop.line < noisyLine) {
-    const std::string what = stop.bytes == 0 ? " is blank"
-                                             : " has " + FieldsText(stop.fields) +
-                                                   " (records of this table have " +
-                                                   fields.Text() + ")";
+    const std::string what = stop.bytes == 0
+                                 ? " is blank"
+                                 : " has " + FieldsText(stop.fields) +
+                                       " (records of this table have " + fields.Text() + ")";
     shape.endsEarly = "its table ends at line " + std::to_string(stop.line) + ", which" + what +
                       ": " + RecordsAfterText(after) + " not loaded";
   }
@@ -200,7 +199,7 @@ TableShape ShapeOfTableFile(std::string_view bytes, std::string_view key, bool s
   if (bytes.size() % kCipherBlock != 0) {
     TableShape shape;
     shape.damaged = "its size, " + std::to_string(bytes.size()) +
-                      " bytes, is not a whole number of 8-byte blocks: " + kDamaged;
+                    " bytes, is not a whole number of 8-byte blocks: " + kDamaged;
     return shape;
   }
   Blowfish cipher;

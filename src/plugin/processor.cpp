@@ -37,8 +37,12 @@ const ModeProcessorBase* Processor::mode(std::string_view name) const {
 }
 
 std::array<const ModeProcessorBase*, 7> Processor::modes() const {
-  return {&adultCriticalCare_,  &admittedPatientCare_, &emergencyMedicine_,
-          &nonAdmitted_,        &neonatal_,            &renal_,
+  return {&adultCriticalCare_,
+          &admittedPatientCare_,
+          &emergencyMedicine_,
+          &nonAdmitted_,
+          &neonatal_,
+          &renal_,
           &paediatricCriticalCare_};
 }
 

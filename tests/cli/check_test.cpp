@@ -66,7 +66,7 @@ TEST(CheckCommand, NamesEveryFaultInOneRunAndWhatFollowsFromIt) {
     std::string (*edit)(const std::string&);
     void (*damage)(const std::string& packed);  // then done to the packed tables; may be null
     std::vector<std::string> options;
-    bool plain;  // check the plain tables instead of the packed ones
+    bool plain;                         // check the plain tables instead of the packed ones
     std::vector<std::string> expected;  // parts of the output, in this order
   } cases[] = {
       {"a missing file: every mode is checked all the same",
@@ -134,8 +134,9 @@ TEST(CheckCommand, NamesEveryFaultInOneRunAndWhatFollowsFromIt) {
        nullptr,
        {},
        false,
-       {"Code.csv.enc", "TRUNCATED OR DAMAGED: its text ends inside a quoted stretch, in the "
-                        "record that starts at line ",
+       {"Code.csv.enc",
+        "TRUNCATED OR DAMAGED: its text ends inside a quoted stretch, in the "
+        "record that starts at line ",
         "result: NOT usable: the tables of Code.csv.enc are not whole\n"}},
       {"a text that ends in the middle of a record",
        "Code.csv",
@@ -161,8 +162,9 @@ TEST(CheckCommand, NamesEveryFaultInOneRunAndWhatFollowsFromIt) {
        nullptr,
        {},
        true,
-       {"MISSING", "  hint: ", " holds the six tables as plain CSV where the plug-in reads "
-                               "enciphered ones: encipher them with `hrg pack "}},
+       {"MISSING", "  hint: ",
+        " holds the six tables as plain CSV where the plug-in reads "
+        "enciphered ones: encipher them with `hrg pack "}},
       {"the wrong key",
        "Code.csv",
        Unchanged,

@@ -384,9 +384,8 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
   const std::string renal = R"({"Group":"NRD","Spell":{"Id":"r","Episodes":[{"Id":"1"}]}})";
   for (const char* format : {"jsonl", "csv"}) {
     SCOPED_TRACE(format);
-    const CliResult anyMode =
-        RunCli({"group", "--refdata", packed, "-q", "--format", format},
-               EmRequest("a", "01", "22") + "\n" + renal + "\n");
+    const CliResult anyMode = RunCli({"group", "--refdata", packed, "-q", "--format", format},
+                                     EmRequest("a", "01", "22") + "\n" + renal + "\n");
     EXPECT_EQ(anyMode.exitCode, 0) << anyMode.err;
     EXPECT_NE(anyMode.err.find("warning: mode NRD cannot be initialised: trigger kind "
                                "Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc\n"
@@ -402,8 +401,8 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
               std::string::npos)
         << lines.back();
   }
-  const CliResult failedMode = RunCli({"group", "--refdata", packed, "--mode", "renal", "-q"},
-                                      renal + "\n");
+  const CliResult failedMode =
+      RunCli({"group", "--refdata", packed, "--mode", "renal", "-q"}, renal + "\n");
   EXPECT_EQ(failedMode.exitCode, 1);
   EXPECT_NE(failedMode.err.find("error: mode NRD cannot be initialised"), std::string::npos)
       << failedMode.err;

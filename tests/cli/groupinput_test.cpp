@@ -130,8 +130,8 @@ TEST(GroupInput, AMessyCsvIsReadWithWarningsAndEveryRowIsFound) {
 
   // No spell-id column: every row is a spell of its own, named by its Id
   // (once refused as a column "" the header lacks).
-  const CliResult ownSpells = RunCli(
-      {"group", input, "--mode", "APC", "--format", "csv", "--spell-id-column", "", "-q"});
+  const CliResult ownSpells =
+      RunCli({"group", input, "--mode", "APC", "--format", "csv", "--spell-id-column", "", "-q"});
   ASSERT_EQ(ownSpells.exitCode, 0) << ownSpells.err;
   const std::vector<std::string> each = Lines(ownSpells.out);
   ASSERT_EQ(each.size(), 4u) << ownSpells.out;

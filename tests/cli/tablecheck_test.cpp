@@ -62,15 +62,14 @@ TEST(TableShape, NamesACutOffTextAndARecordThatEndsTheTableEarly) {
        "block holds such bytes): the file is truncated or damaged",
        ""},
       {"noise names no early end or cut after it", "A,x,1\nA,\x1f\nA,z,3\n" + kGoodLines + "\nA,\"",
-       false,
-       "at byte 8 (line 2) its text holds control bytes", ""},
+       false, "at byte 8 (line 2) its text holds control bytes", ""},
       {"an early end before the noise is named", "A,x,1\n\nA,z,3\nA,y,2\nA,\x1f,3\n" + kGoodLines,
-       false,
-       "at byte 21 (line 5)", "its table ends at line 2"},
+       false, "at byte 21 (line 5)", "its table ends at line 2"},
       {"padding of zero bytes is no noise", "A,x,1\nA,y,2\n\0\0\0"s, false, "", ""},
       {"a header of another count is skipped", "Setting,Kind\nEM,K,1,R,H,,G,\n", true, "", ""},
-      {"lines are counted from the header", "S,K,V,R,H,,G,E\nEM,K,1,R,H,,G,\nEM,K\nEM,K,1,R,H,,G,\n",
-       true, "", "its table ends at line 3, which has 2 fields (records of this table have 8 or more)"},
+      {"lines are counted from the header",
+       "S,K,V,R,H,,G,E\nEM,K,1,R,H,,G,\nEM,K\nEM,K,1,R,H,,G,\n", true, "",
+       "its table ends at line 3, which has 2 fields (records of this table have 8 or more)"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);

@@ -12,11 +12,7 @@ namespace hrg::testing {
 namespace {
 
 std::string DropRenalTriggers(const std::string& text) {
-  std::string kept;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("Renal,", 0) != 0) kept += line + "\n";
-  }
-  return kept;
+  return WithoutLinesStarting(text, "Renal,");
 }
 
 // A rule naming a list that does not exist before every other rule, so the

@@ -350,11 +350,7 @@ TEST(GroupCommand, LoadErrorIsReportedAndCheckNamesTheRecord) {
 
 // The renal mode's trigger rows removed.
 std::string DropRenalTriggers(const std::string& text) {
-  std::string kept;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("Renal,", 0) != 0) kept += line + "\n";
-  }
-  return kept;
+  return WithoutLinesStarting(text, "Renal,");
 }
 
 TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
@@ -409,13 +405,7 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
 }
 
 // The validation list of "SEX" removed.
-std::string DropSexList(const std::string& text) {
-  std::string kept;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("SEX,", 0) != 0) kept += line + "\n";
-  }
-  return kept;
-}
+std::string DropSexList(const std::string& text) { return WithoutLinesStarting(text, "SEX,"); }
 
 TEST(GroupCommand, WarnsAsCheckDoesOfWhatTheModesItMayUseDoWithout) {
   TempDir dir;

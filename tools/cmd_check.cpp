@@ -188,8 +188,9 @@ void ReportDanglingRecords(FileReport& report, const std::string& path, const Re
     if (!dangling.reason.empty()) {
       const std::string cause = DanglingCause(file, dangling.name, reports);
       const bool first = report.cause.empty();
-      if (first)
+      if (first) {
         report.cause = cause.empty() ? "the LoadError in " + std::string(file.name) : cause;
+      }
       if (first || (cause.empty() && shown < kDanglingShown)) {
         report.lines.push_back("at line " + std::to_string(line) + ": " + dangling.reason +
                                FollowsFrom(cause));

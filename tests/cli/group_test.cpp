@@ -376,12 +376,13 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
   EXPECT_NE(otherMode.err.find("warning: mode NRD cannot be initialised"), std::string::npos)
       << otherMode.err;
   // Without --mode every request names its own: one for the failed mode gets
-  // an INPUT error saying why, the others are grouped.
+  // an INPUT error saying why, the others are grouped (and in CSV output the
+  // columns are those of the first mode that can group).
   const std::string renal = R"({"Group":"NRD","Spell":{"Id":"r","Episodes":[{"Id":"1"}]}})";
   for (const char* format : {"jsonl", "csv"}) {
     SCOPED_TRACE(format);
     const CliResult anyMode = RunCli({"group", "--refdata", packed, "-q", "--format", format},
-                                     EmRequest("a", "01", "22") + "\n" + renal + "\n");
+                                     renal + "\n" + EmRequest("a", "01", "22") + "\n");
     EXPECT_EQ(anyMode.exitCode, 0) << anyMode.err;
     EXPECT_NE(anyMode.err.find("warning: mode NRD cannot be initialised: trigger kind "
                                "Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc\n"
@@ -391,11 +392,12 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
         << anyMode.err;
     const std::vector<std::string> lines = Lines(anyMode.out);
     ASSERT_EQ(lines.size(), std::string(format) == "csv" ? 3u : 2u) << anyMode.out;
-    EXPECT_NE(lines[lines.size() - 2].find("VB08Z"), std::string::npos) << lines[0];
-    EXPECT_NE(lines.back().find("line 2: mode NRD cannot be initialised: trigger kind "
-                                "Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc"),
+    EXPECT_NE(lines[lines.size() - 2].find("line 1: mode NRD cannot be initialised: trigger kind "
+                                           "Renal/RenalMod missing from "
+                                           "TriggerAndRulesToHrg.csv.enc"),
               std::string::npos)
-        << lines.back();
+        << anyMode.out;
+    EXPECT_NE(lines.back().find("VB08Z"), std::string::npos) << anyMode.out;
   }
   const CliResult failedMode =
       RunCli({"group", "--refdata", packed, "--mode", "renal", "-q"}, renal + "\n");

@@ -54,6 +54,9 @@ constexpr TableFile kTableFiles[] = {
 
 // Records of one LoadError named in full; the others are counted.
 constexpr size_t kDanglingShown = 5;
+// A table file is read whole for its shape up to this size; real ones are
+// tens of megabytes.
+constexpr uintmax_t kLargestShapeChecked = uintmax_t{512} << 20;
 
 constexpr const char* kRuleTypeNames[] = {"DATAITEMINLIST",
                                           "NESTEDDATAITEMINLIST",
@@ -228,7 +231,15 @@ bool ReadRegularFile(const std::string& path, std::string& bytes) {
 }
 
 // The faults of the file's shape (no text, cut off, damaged, ending early).
-void ReportShape(FileReport& report, const std::string& path, const std::string& key) {
+// The file is read whole, so one far larger than any table is not.
+void ReportShape(FileReport& report, const std::string& path, const std::string& key,
+                 uintmax_t size) {
+  if (size > kLargestShapeChecked) {
+    report.lines.push_back(std::string(report.lines.empty() ? "ok " : "") +
+                           "(not read for damage: larger than " +
+                           std::to_string(kLargestShapeChecked >> 20) + " MiB)");
+    return;
+  }
   std::string bytes;
   if (!ReadRegularFile(path, bytes)) return;
   const TableFile& file = *report.file;
@@ -277,7 +288,7 @@ FileReport CheckFile(const TableFile& file, const std::string& prefix, Reference
     report.lines.push_back(std::string("LoadError: ") + loadError.what());
     ReportDanglingRecords(report, path, data, before);
   }
-  ReportShape(report, path, data.tableKey);
+  ReportShape(report, path, data.tableKey, size);
   if (report.lines.empty()) report.lines.emplace_back("ok");
   return report;
 }

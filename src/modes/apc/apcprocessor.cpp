@@ -122,14 +122,15 @@ bool IsEpisodeCodingError(const ErrorEntry& error) {
 }
 
 // Joins the episodes' "Procedure" lists into the spell's, pairing each
-// element with its episode in procedureEpisodes, and their "ProcedureOld"
-// lists into the spell's. Returns whether every episode succeeded.
+// element with its episode in procedureEpisodes, and appends their
+// "ProcedureOld" lists to the spell's. Returns whether every episode
+// succeeded.
 bool JoinEpisodeProcedures(Spell& spell) {
   // The spell's "Procedure" list is paired by position with
-  // procedureEpisodes; lists the request supplied for the spell would break
-  // that pairing, so they are discarded and both lists built afresh.
+  // procedureEpisodes; a list the request supplied for the spell would break
+  // that pairing, so it is discarded and both built afresh. A "ProcedureOld"
+  // list the request supplied is kept and extended.
   spell.eraseArrayItem(kItemProcedure);
-  spell.eraseArrayItem(kItemProcedureOld);
   spell.procedureEpisodes.clear();
   StringList& procedures = spell.arrayItem(kItemProcedure);
   StringList& oldProcedures = spell.arrayItem(kItemProcedureOld);
@@ -142,7 +143,7 @@ bool JoinEpisodeProcedures(Spell& spell) {
   }
   procedures.reserve(room);
   spell.procedureEpisodes.reserve(room);
-  oldProcedures.reserve(oldRoom);
+  oldProcedures.reserve(oldProcedures.size() + oldRoom);
   bool allSucceeded = true;
   for (size_t i = 0; i < spell.episodes.size(); ++i) {
     Episode& episode = spell.episodes[i];

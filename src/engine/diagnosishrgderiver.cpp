@@ -47,10 +47,6 @@ void DiagnosisHrgDeriver::Reset() {
   diagnosisTriggers_ = nullptr;
 }
 
-void DiagnosisHrgDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(diagnosisTriggers_, record, kDiagnosisItem);
-}
-
 bool DiagnosisHrgDeriver::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || diagnosisTriggers_ == nullptr) return false;
   const StringList& diagnoses = record.arrayItem(kDiagnosisItem);

@@ -15,8 +15,6 @@ class DiagnosisHrgDeriver {
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   void Reset();
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search for the record's primary diagnosis.
-  void Prefetch(const DataRecord& record) const;
 
  private:
   const QualifierLists* qualifiers_ = nullptr;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
@@ -15,16 +18,6 @@ class ProcedureHrgDeriver {
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   void Reset();
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search for the record's dominant procedure
-  // (see PrefetchTriggerValue), a few steps before it runs. Should a step in
-  // between change "Procedure", the lines loaded go unused; nothing else
-  // changes.
-  void Prefetch(const DataRecord& record) const;
-  // The step before Prefetch (see PrefetchTriggerArrays), for the dominant
-  // procedure of "Procedure" as it stands: called before unbundling has
-  // thinned the list, it may ask for another procedure's arrays, which then
-  // go unused.
-  void PrefetchArrays(const DataRecord& record) const;
 
  private:
   bool ready_ = false;
@@ -32,5 +25,11 @@ class ProcedureHrgDeriver {
   const CodeList* procedureHierarchy_ = nullptr;
   const TriggerValueMap* procedureTriggers_ = nullptr;
 };
+
+// The dominant procedure of `procedures`: the earliest element of the highest
+// rank above -1 in `hierarchy`, with its position in `position`; null when no
+// element is ranked. Blank elements are deleted codes and never dominant.
+const std::string* FindDominantProcedure(const StringList& procedures, const CodeList& hierarchy,
+                                         size_t& position);
 
 }  // namespace hrg

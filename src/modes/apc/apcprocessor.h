@@ -56,10 +56,12 @@ class APCProcessor : public ModeProcessorBase {
   void BuildValidators(const ReferenceData& data);
   bool BindComponents(const ReferenceData& data);
 
-  // `next`, when set, is the episode grouped after this one.
-  void GroupEpisode(Episode& episode, const Episode* next) const;
-  void CompleteSingleEpisodeSpell(Spell& spell) const;
-  void GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) const;
+  // The episode pipeline and the spell grouping, as tables of steps
+  // (apcprocessor.cpp).
+  struct Steps;
+
+  // Runs the episode pipeline on the spell's episode at `index`.
+  void GroupEpisode(Spell& spell, size_t index) const;
   bool ValidateSpell(Spell& spell) const;
 
   std::unique_ptr<EpisodeValidator> episodeValidator_;

@@ -27,10 +27,6 @@ bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceDat
 
 void TraumaHrgDeriver::Reset() { *this = TraumaHrgDeriver(); }
 
-void TraumaHrgDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(diagnosisTriggers_, record, kItemDiagnosis);
-}
-
 bool TraumaHrgDeriver::Apply(DataRecord& record) const {
   if (!procedureRanks_) return false;
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);

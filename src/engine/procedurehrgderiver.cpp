@@ -14,6 +14,30 @@ namespace {
 constexpr std::string_view kChapterU = "U";
 constexpr std::string_view kErrorPrefix = "UZ";
 
+struct DominantProcedure {
+  std::string code;
+  size_t position = 0;
+};
+
+// The earliest element of the highest rank above -1. Blank elements are
+// deleted codes and never dominant.
+bool FindDominant(const StringList& procedures, const CodeList& hierarchy,
+                  DominantProcedure& dominant) {
+  int64_t best = -1;
+  const std::string* bestCode = nullptr;
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    if (procedures[i].empty()) continue;
+    const int32_t* rank = FindCode(hierarchy, procedures[i]);
+    if (rank == nullptr || *rank <= best) continue;
+    best = *rank;
+    bestCode = &procedures[i];
+    dominant.position = i;
+  }
+  if (bestCode == nullptr) return false;
+  dominant.code = *bestCode;
+  return true;
+}
+
 }  // namespace
 
 bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
@@ -37,14 +61,13 @@ void ProcedureHrgDeriver::Reset() {
 
 bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
   if (!ready_) return false;
-  size_t position = 0;
-  const std::string* found =
-      FindDominantProcedure(record.arrayItem(kProcedureItem), *procedureHierarchy_, position);
-  if (found == nullptr) return false;
-  const std::string dominant = *found;
-  const TriggerGroupList* groups = FindTextPtr(*procedureTriggers_, dominant);
-  record.item(kDgvp) = dominant;
-  record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
+  DominantProcedure dominant;
+  if (!FindDominant(record.arrayItem(kProcedureItem), *procedureHierarchy_, dominant)) {
+    return false;
+  }
+  const TriggerGroupList* groups = FindTextPtr(*procedureTriggers_, dominant.code);
+  record.item(kDgvp) = dominant.code;
+  record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(dominant.position));
   record.item(kGateTriggerField) = kProcedureItem;
   TriggerMatch match;
   if (groups == nullptr || !FindTrigger(*qualifiers_, record, *groups, match, true)) return false;
@@ -54,25 +77,10 @@ bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
   if (!entry.hrg.starts_with(kChapterU) && !entry.hrgError.starts_with(kErrorPrefix)) return true;
   const MessageId messageId = ProcedureCodingError(entry.hrgError);
   if (messageId == kMsgEmpty) return true;
-  record.addError(ErrorEntry::AtPosition(kProcedureItem, dominant,
-                                         static_cast<long long>(position), messageId,
+  record.addError(ErrorEntry::AtPosition(kProcedureItem, dominant.code,
+                                         static_cast<long long>(dominant.position), messageId,
                                          kSectionEpisode));
   return true;
-}
-
-const std::string* FindDominantProcedure(const StringList& procedures, const CodeList& hierarchy,
-                                         size_t& position) {
-  int64_t best = -1;
-  const std::string* dominant = nullptr;
-  for (size_t i = 0; i < procedures.size(); ++i) {
-    if (procedures[i].empty()) continue;
-    const int32_t* rank = FindCode(hierarchy, procedures[i]);
-    if (rank == nullptr || *rank <= best) continue;
-    best = *rank;
-    dominant = &procedures[i];
-    position = i;
-  }
-  return dominant;
 }
 
 }  // namespace hrg

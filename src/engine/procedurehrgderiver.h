@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
@@ -25,11 +22,5 @@ class ProcedureHrgDeriver {
   const CodeList* procedureHierarchy_ = nullptr;
   const TriggerValueMap* procedureTriggers_ = nullptr;
 };
-
-// The dominant procedure of `procedures`: the earliest element of the highest
-// rank above -1 in `hierarchy`, with its position in `position`; null when no
-// element is ranked. Blank elements are deleted codes and never dominant.
-const std::string* FindDominantProcedure(const StringList& procedures, const CodeList& hierarchy,
-                                         size_t& position);
 
 }  // namespace hrg

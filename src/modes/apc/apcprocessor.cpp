@@ -220,6 +220,16 @@ void RunSteps(const APCProcessor& mode, const StepEntry<Step, Work> (&steps)[N],
 
 constexpr auto NoPlan = [](auto) {};
 
+// Whether the table lists the steps in the order of their enumeration, from
+// the first.
+template <typename Step, typename Work, size_t N>
+constexpr bool InStepOrder(const StepEntry<Step, Work> (&steps)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (static_cast<size_t>(steps[i].step) != i) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool APCProcessor::Init(const ReferenceData& data) {
@@ -516,6 +526,8 @@ struct APCProcessor::Steps {
       {EpisodeStep::kPbc, Pbc},
       {EpisodeStep::kFinalCheck, FinalCheck},
   };
+  static_assert(std::size(kEpisodePipeline) == kEpisodeStepCount &&
+                InStepOrder(kEpisodePipeline));
 
   // A spell of one episode is completed on that episode.
   static constexpr SpellStepEntry kSingleEpisodeSpell[] = {

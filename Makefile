@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build run test clean test-asan test-tsan fuzz
+.PHONY: all deps configure build run test clean test-asan test-tsan test-noprefetch fuzz
 
 all: build
 
@@ -30,6 +30,13 @@ test: build
 
 run: build
 	@bash scripts/run-examples.sh $(BUILD)
+
+# The whole suite again with every look-ahead load compiled out: the
+# prefetches may change no result.
+NOPREFETCH_BUILD ?= build-noprefetch
+
+test-noprefetch:
+	@$(MAKE) --no-print-directory test BUILD=$(NOPREFETCH_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DHRG_PREFETCH=OFF"
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer: any
 # report aborts the test that made it, and so fails the run.
@@ -78,4 +85,4 @@ fuzz: deps
 	echo "fuzz: $(words $(FUZZERS)) passed, 0 failed"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(NOPREFETCH_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

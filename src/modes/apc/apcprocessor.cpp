@@ -188,6 +188,8 @@ struct EpisodeWork {
   bool prepared = false;     // every input check passed
   bool unbundledOk = false;  // no unbundled "UZ01Z"
   int64_t reducedDuration = 0;
+
+  DataRecord& record() { return episode; }
 };
 
 // The same for the spell's.
@@ -196,6 +198,9 @@ struct SpellWork {
   bool allEpisodesOk = true;      // every episode grouped (as the pipeline ended)
   bool spellOk = false;           // the spell validated
   bool episodesSucceeded = true;  // every episode succeeded (as the spell steps began)
+
+  // The spell record (a single-episode spell's steps work on its episode).
+  DataRecord& record() { return spell; }
 };
 
 // One step of a table: its name for the accounts and the schedule, and what it does.
@@ -380,9 +385,14 @@ struct APCProcessor::Steps {
     const std::string* classpat = episode.findItem(kClasspat);
     if (work.reducedDuration == 0 && classpat && *classpat == kOne) reporting = kOne;
   }
-  static void DiagnosisCC(const Mode&, EpisodeWork& work) { BuildDiagnosisCC(work.episode); }
-  static void Combination(const Mode& mode, EpisodeWork& work) {
-    mode.combinationLogic_.ApplyCombinations(work.episode);
+  // The templates run on episodes and again on a spell record.
+  template <typename Work>
+  static void DiagnosisCC(const Mode&, Work& work) {
+    BuildDiagnosisCC(work.record());
+  }
+  template <typename Work>
+  static void Combination(const Mode& mode, Work& work) {
+    mode.combinationLogic_.ApplyCombinations(work.record());
   }
   static void Unbundling(const Mode& mode, EpisodeWork& work) {
     work.unbundledOk = mode.unbundledDeriver_.Apply(work.episode);
@@ -393,17 +403,26 @@ struct APCProcessor::Steps {
   static void Trauma(const Mode& mode, EpisodeWork& work) {
     mode.traumaDeriver_.Apply(work.episode);
   }
-  static void Burns(const Mode& mode, EpisodeWork& work) { mode.burnsDeriver_.Apply(work.episode); }
-  static void ProcedureHrg(const Mode& mode, EpisodeWork& work) {
-    mode.procedureDeriver_.Apply(work.episode);
+  template <typename Work>
+  static void Burns(const Mode& mode, Work& work) {
+    mode.burnsDeriver_.Apply(work.record());
   }
-  static void GlobalException(const Mode& mode, EpisodeWork& work) {
-    mode.globalExceptionDeriver_.Apply(work.episode);
+  template <typename Work>
+  static void ProcedureHrg(const Mode& mode, Work& work) {
+    mode.procedureDeriver_.Apply(work.record());
   }
-  static void DiagnosisHrg(const Mode& mode, EpisodeWork& work) {
-    mode.diagnosisDeriver_.Apply(work.episode);
+  template <typename Work>
+  static void GlobalException(const Mode& mode, Work& work) {
+    mode.globalExceptionDeriver_.Apply(work.record());
   }
-  static void HrgSelection(const Mode&, EpisodeWork& work) { SelectHrg(work.episode); }
+  template <typename Work>
+  static void DiagnosisHrg(const Mode& mode, Work& work) {
+    mode.diagnosisDeriver_.Apply(work.record());
+  }
+  template <typename Work>
+  static void HrgSelection(const Mode&, Work& work) {
+    SelectHrg(work.record());
+  }
   static void Pbc(const Mode& mode, EpisodeWork& work) {
     mode.episodeClassification_.Apply(work.episode);
   }
@@ -443,13 +462,9 @@ struct APCProcessor::Steps {
   static void ProcedureJoin(const Mode&, SpellWork& work) {
     work.episodesSucceeded = JoinEpisodeProcedures(work.spell);
   }
-  static void SpellCombination(const Mode& mode, SpellWork& work) {
-    mode.combinationLogic_.ApplyCombinations(work.spell);
-  }
   static void Aggregation(const Mode& mode, SpellWork& work) {
     mode.spellAggregator_.Apply(work.spell);
   }
-  static void SpellDiagnosisCC(const Mode&, SpellWork& work) { BuildDiagnosisCC(work.spell); }
   // Only for a spell whose first episode has a "TraumaHRG" item, empty or not.
   static void SpellTrauma(const Mode& mode, SpellWork& work) {
     const std::vector<Episode>& episodes = work.spell.episodes;
@@ -457,17 +472,6 @@ struct APCProcessor::Steps {
       mode.traumaDeriver_.Apply(work.spell);
     }
   }
-  static void SpellBurns(const Mode& mode, SpellWork& work) { mode.burnsDeriver_.Apply(work.spell); }
-  static void SpellProcedureHrg(const Mode& mode, SpellWork& work) {
-    mode.procedureDeriver_.Apply(work.spell);
-  }
-  static void SpellGlobalException(const Mode& mode, SpellWork& work) {
-    mode.globalExceptionDeriver_.Apply(work.spell);
-  }
-  static void SpellDiagnosisHrg(const Mode& mode, SpellWork& work) {
-    mode.diagnosisDeriver_.Apply(work.spell);
-  }
-  static void SpellHrgSelection(const Mode&, SpellWork& work) { SelectHrg(work.spell); }
   static void SpellPbc(const Mode& mode, SpellWork& work) {
     mode.spellClassification_.ApplySpell(work.spell);
   }
@@ -513,21 +517,20 @@ struct APCProcessor::Steps {
       {EpisodeStep::kReducedDuration, ReducedDuration},
       {EpisodeStep::kDurationArray, DurationArray},
       {EpisodeStep::kReportingDuration, ReportingDuration},
-      {EpisodeStep::kDiagnosisCC, DiagnosisCC},
-      {EpisodeStep::kCombination, Combination},
+      {EpisodeStep::kDiagnosisCC, DiagnosisCC<EpisodeWork>},
+      {EpisodeStep::kCombination, Combination<EpisodeWork>},
       {EpisodeStep::kUnbundling, Unbundling},
       {EpisodeStep::kPalliativeCare, PalliativeCare},
       {EpisodeStep::kTrauma, Trauma},
-      {EpisodeStep::kBurns, Burns},
-      {EpisodeStep::kProcedureHrg, ProcedureHrg},
-      {EpisodeStep::kGlobalException, GlobalException},
-      {EpisodeStep::kDiagnosisHrg, DiagnosisHrg},
-      {EpisodeStep::kHrgSelection, HrgSelection},
+      {EpisodeStep::kBurns, Burns<EpisodeWork>},
+      {EpisodeStep::kProcedureHrg, ProcedureHrg<EpisodeWork>},
+      {EpisodeStep::kGlobalException, GlobalException<EpisodeWork>},
+      {EpisodeStep::kDiagnosisHrg, DiagnosisHrg<EpisodeWork>},
+      {EpisodeStep::kHrgSelection, HrgSelection<EpisodeWork>},
       {EpisodeStep::kPbc, Pbc},
       {EpisodeStep::kFinalCheck, FinalCheck},
   };
-  static_assert(std::size(kEpisodePipeline) == kEpisodeStepCount &&
-                InStepOrder(kEpisodePipeline));
+  static_assert(std::size(kEpisodePipeline) == kEpisodeStepCount && InStepOrder(kEpisodePipeline));
 
   // A spell of one episode is completed on that episode.
   static constexpr SpellStepEntry kSingleEpisodeSpell[] = {
@@ -545,15 +548,15 @@ struct APCProcessor::Steps {
       {SpellStep::kEpisodeCount, EpisodeCount},
       {SpellStep::kSpellValidation, SpellValidation},
       {SpellStep::kProcedureJoin, ProcedureJoin},
-      {SpellStep::kCombination, SpellCombination},
+      {SpellStep::kCombination, Combination<SpellWork>},
       {SpellStep::kAggregation, Aggregation},
-      {SpellStep::kDiagnosisCC, SpellDiagnosisCC},
+      {SpellStep::kDiagnosisCC, DiagnosisCC<SpellWork>},
       {SpellStep::kTrauma, SpellTrauma},
-      {SpellStep::kBurns, SpellBurns},
-      {SpellStep::kProcedureHrg, SpellProcedureHrg},
-      {SpellStep::kGlobalException, SpellGlobalException},
-      {SpellStep::kDiagnosisHrg, SpellDiagnosisHrg},
-      {SpellStep::kHrgSelection, SpellHrgSelection},
+      {SpellStep::kBurns, Burns<SpellWork>},
+      {SpellStep::kProcedureHrg, ProcedureHrg<SpellWork>},
+      {SpellStep::kGlobalException, GlobalException<SpellWork>},
+      {SpellStep::kDiagnosisHrg, DiagnosisHrg<SpellWork>},
+      {SpellStep::kHrgSelection, HrgSelection<SpellWork>},
       {SpellStep::kPbc, SpellPbc},
       {SpellStep::kCodingErrorRemoval, CodingErrorRemoval},
       {SpellStep::kProfileTypes, ProfileTypes},

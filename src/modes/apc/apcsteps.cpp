@@ -5,6 +5,18 @@
 namespace hrg {
 namespace {
 
+// The derivations that run on an episode and again on a spell record have
+// one name for both.
+constexpr std::string_view kDiagnosisCC = "diagnosis CC";
+constexpr std::string_view kCombination = "combination";
+constexpr std::string_view kTrauma = "trauma";
+constexpr std::string_view kBurns = "burns";
+constexpr std::string_view kProcedureHrg = "procedure-driven HRG";
+constexpr std::string_view kGlobalException = "global exception";
+constexpr std::string_view kDiagnosisHrg = "diagnosis-driven HRG";
+constexpr std::string_view kHrgSelection = "selection of the HRG";
+constexpr std::string_view kPbc = "PBC";
+
 // By enumerator, in order.
 constexpr std::string_view kEpisodeStepNames[] = {
     "validation",
@@ -14,17 +26,17 @@ constexpr std::string_view kEpisodeStepNames[] = {
     "reduced duration",
     "duration array",
     "reporting duration",
-    "diagnosis CC",
-    "combination",
+    kDiagnosisCC,
+    kCombination,
     "unbundling",
     "palliative care",
-    "trauma",
-    "burns",
-    "procedure-driven HRG",
-    "global exception",
-    "diagnosis-driven HRG",
-    "selection of the HRG",
-    "PBC",
+    kTrauma,
+    kBurns,
+    kProcedureHrg,
+    kGlobalException,
+    kDiagnosisHrg,
+    kHrgSelection,
+    kPbc,
     "final check",
 };
 static_assert(std::size(kEpisodeStepNames) == kEpisodeStepCount);
@@ -34,16 +46,16 @@ constexpr std::string_view kSpellStepNames[] = {
     "spell validation",
     "spell items",
     "procedure join",
-    "combination",
+    kCombination,
     "aggregation",
-    "diagnosis CC",
-    "trauma",
-    "burns",
-    "procedure-driven HRG",
-    "global exception",
-    "diagnosis-driven HRG",
-    "selection of the HRG",
-    "PBC",
+    kDiagnosisCC,
+    kTrauma,
+    kBurns,
+    kProcedureHrg,
+    kGlobalException,
+    kDiagnosisHrg,
+    kHrgSelection,
+    kPbc,
     "coding error removal",
     "profile types",
     "failure check",
@@ -54,9 +66,7 @@ static_assert(std::size(kSpellStepNames) == static_cast<size_t>(SpellStep::kSucc
 
 }  // namespace
 
-std::string_view StepName(EpisodeStep step) {
-  return kEpisodeStepNames[static_cast<size_t>(step)];
-}
+std::string_view StepName(EpisodeStep step) { return kEpisodeStepNames[static_cast<size_t>(step)]; }
 
 std::string_view StepName(SpellStep step) { return kSpellStepNames[static_cast<size_t>(step)]; }
 

@@ -195,15 +195,17 @@ struct EpisodeWork {
 // The same for the spell's.
 struct SpellWork {
   Spell& spell;
-  bool allEpisodesOk = true;      // every episode grouped (as the pipeline ended)
+  bool allEpisodesOk = true;      // every episode's pipeline ended in success
   bool spellOk = false;           // the spell validated
-  bool episodesSucceeded = true;  // every episode succeeded (as the spell steps began)
+  bool episodesSucceeded = true;  // every episode's success, read as the procedures are joined
 
-  // The spell record (a single-episode spell's steps work on its episode).
+  // The spell record, which the derivations of a spell of several episodes
+  // run on.
   DataRecord& record() { return spell; }
 };
 
-// One step of a table: its name for the accounts and the schedule, and what it does.
+// One step of a table: which step it is (what names it and keys the
+// schedule) and what it does.
 template <typename Step, typename Work>
 struct StepEntry {
   Step step;
@@ -212,8 +214,9 @@ struct StepEntry {
 using EpisodeStepEntry = StepEntry<EpisodeStep, EpisodeWork>;
 using SpellStepEntry = StepEntry<SpellStep, SpellWork>;
 
-// Runs the steps in order. `before(step)` runs ahead of each: the schedule
-// that starts loading, beside the steps, what a step will read.
+// Runs the steps in order. `before(step)` runs ahead of each: the hook where
+// a schedule beside the steps attaches (the look-ahead loads of the episode
+// pipeline).
 template <typename Step, typename Work, size_t N, typename Before>
 void RunSteps(const APCProcessor& mode, const StepEntry<Step, Work> (&steps)[N], Work& work,
               Before&& before) {
@@ -475,7 +478,7 @@ struct APCProcessor::Steps {
   static void SpellPbc(const Mode& mode, SpellWork& work) {
     mode.spellClassification_.ApplySpell(work.spell);
   }
-  // The episodes keep them.
+  // The episodes report their coding errors; the spell does not again.
   static void CodingErrorRemoval(const Mode&, SpellWork& work) {
     std::erase_if(work.spell.errors, IsEpisodeCodingError);
   }

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Loader = bool (*)(hrg::ReferenceData&, const std::string&);
+using Loader = bool (*)(hrg::ReferenceData&, const std::string&, std::string*);
 constexpr Loader kLoaders[] = {hrg::LoadValidationLists, hrg::LoadCodeLists,    hrg::LoadRules,
                                hrg::LoadTriggers,        hrg::LoadCombinations, hrg::LoadCodeTexts};
 constexpr unsigned kLoaderCount = sizeof(kLoaders) / sizeof(kLoaders[0]);
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hrg::ReferenceData tables;
   tables.Load(hrg::fuzz::SmallDataDir());
   try {
-    kLoaders[choice](tables, path);
+    kLoaders[choice](tables, path, nullptr);
   } catch (const hrg::LoadError&) {
     // A dangling reference: the tables are left for the caller to discard,
     // but none of them may point into a freed table.

@@ -1,5 +1,6 @@
 #include "engine/findtrigger.h"
 
+#include "base/prefetch.h"
 #include "engine/triggerprefilter.h"
 #include "refdata/evaluationobserver.h"
 #include "refdata/ruleevaluation.h"

@@ -3,8 +3,9 @@
 #include <string_view>
 
 #include "records/datarecord.h"
+#include "records/itemnames.h"
 #include "refdata/codelists.h"
-#include "refdata/ruleevaluation.h"  // the gate item names kGateTriggerField, kGateTriggerPos, kDgvp
+#include "refdata/ruleevaluation.h"
 #include "refdata/triggers.h"
 
 namespace hrg {

@@ -1,5 +1,6 @@
 // The plug-in's exported functions: plain C names over the single Processor.
 #include <hrg/plugin.h>
+#include <hrg_version.h>
 
 #include <cstring>
 #include <exception>
@@ -13,6 +14,12 @@ constexpr const char* kPluginKind = "Processor";
 constexpr const char* kProtocolFormat = "JSON";
 constexpr const char* kDescription = "Varnholt 2022-23";
 constexpr const char* kUnknownPreparationError = "unknown error during preparation";
+
+hrg::Processor& TheProcessor() {
+  // Constructed once, thread-safely, on first use; destroyed at unload.
+  static hrg::Processor processor;
+  return processor;
+}
 
 void CopyMessage(const char* text, char* message, uint64_t length) {
   if (message == nullptr || length == 0) return;
@@ -34,13 +41,9 @@ IProcessor& IProcessor::operator=(const IProcessor&) { return *this; }
 
 extern "C" {
 
-HRG_API int GetVersion(void) { return 11; }
+HRG_API int GetVersion(void) { return HRG_INTERFACE_VERSION; }
 
-HRG_API IProcessor* GetPlugin(void) {
-  // Constructed once, thread-safely, on first use; destroyed at unload.
-  static hrg::Processor processor;
-  return &processor;
-}
+HRG_API IProcessor* GetPlugin(void) { return &TheProcessor(); }
 
 HRG_API PluginInfo Info(void) {
   return PluginInfo{1, kPluginName, kPluginKind, kProtocolFormat, kDescription};
@@ -49,8 +52,8 @@ HRG_API PluginInfo Info(void) {
 HRG_API const char* CS_PluginName(void) { return kPluginName; }
 HRG_API const char* CS_ProtocolFormat(void) { return kProtocolFormat; }
 HRG_API const char* CS_Description(void) { return kDescription; }
-HRG_API int CS_VersionMjr(void) { return 1; }
-HRG_API int CS_VersionMnr(void) { return 0; }
+HRG_API int CS_VersionMjr(void) { return HRG_VERSION_MAJOR; }
+HRG_API int CS_VersionMnr(void) { return HRG_VERSION_MINOR; }
 
 HRG_API int CS_Prepare(const char* path) {
   IProcessor* processor = GetPlugin();
@@ -60,7 +63,9 @@ HRG_API int CS_Prepare(const char* path) {
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length) {
   CopyMessage("", message, length);
   try {
-    return GetPlugin()->Prepare(path) ? 1 : 0;
+    hrg::Processor& processor = TheProcessor();
+    if (processor.Prepare(path)) return 1;
+    CopyMessage(processor.preparationFailure().c_str(), message, length);
   } catch (const std::exception& error) {
     CopyMessage(error.what(), message, length);
   } catch (...) {

@@ -2,11 +2,12 @@
 
 namespace hrg {
 
-bool LoadFreshTables(ReferenceData& current, ReferenceData& spare, const std::string& directory) {
+bool LoadFreshTables(ReferenceData& current, ReferenceData& spare, const std::string& directory,
+                     std::string* failure) {
   ReferenceData empty;
   spare.swap(empty);
   spare.tableKey = current.tableKey;
-  if (!spare.Load(directory)) return false;
+  if (!spare.Load(directory, failure)) return false;
   current.swap(spare);
   return true;
 }

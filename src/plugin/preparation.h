@@ -15,8 +15,10 @@ namespace hrg {
 // `current`. `spare` then holds the tables that the modes are still bound to:
 // keep it until they are initialised again. On failure, or when a LoadError
 // passes through, `current` is untouched, so the modes of an earlier
-// preparation keep grouping with the tables they were bound to.
-bool LoadFreshTables(ReferenceData& current, ReferenceData& spare, const std::string& directory);
+// preparation keep grouping with the tables they were bound to. `failure`,
+// when given, receives Load's reason.
+bool LoadFreshTables(ReferenceData& current, ReferenceData& spare, const std::string& directory,
+                     std::string* failure = nullptr);
 
 // Registers each mode under the name its GetName returns, in the order given.
 // An existing entry is never replaced, so a repeated preparation keeps the

@@ -2,13 +2,20 @@
 
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "plugin/preparation.h"
 #include "plugin/request.h"
 #include "plugin/schema.h"
 
 namespace hrg {
+namespace {
+
+constexpr const char* kNoDirectoryFailure = "no reference-data directory given";
+
+}  // namespace
 
 Processor::Processor() {
   const char* key = std::getenv(kTableKeyVariable);
@@ -23,12 +30,29 @@ int Processor::GetSchema(char* buffer, uint64_t length) {
   return WriteSchema(registry_, buffer, length);
 }
 
+const ModeProcessorBase* Processor::mode(std::string_view name) const {
+  for (const ModeProcessorBase* mode : std::initializer_list<const ModeProcessorBase*>{
+           &renal_, &neonatal_, &nonAdmitted_, &adultCriticalCare_, &admittedPatientCare_,
+           &emergencyMedicine_, &paediatricCriticalCare_}) {
+    if (name == mode->GetName()) return mode;
+  }
+  return nullptr;
+}
+
 // A failed load, or a LoadError, leaves the tables, the registry and the
 // modes as the last successful preparation left them.
 bool Processor::Prepare(const char* path) {
-  if (path == nullptr) return false;
+  preparationFailure_.clear();
+  if (path == nullptr) {
+    preparationFailure_ = kNoDirectoryFailure;
+    return false;
+  }
   ReferenceData previous;  // outlives the modes' rebinding below
-  if (!LoadFreshTables(referenceData_, previous, std::string(path))) return false;
+  std::string loadFailure;
+  if (!LoadFreshTables(referenceData_, previous, std::string(path), &loadFailure)) {
+    preparationFailure_ = std::move(loadFailure);
+    return false;
+  }
   const std::array<IModeProcessor*, 7> registrationOrder = {&renal_,
                                                             &nonAdmitted_,
                                                             &admittedPatientCare_,
@@ -37,7 +61,20 @@ bool Processor::Prepare(const char* path) {
                                                             &emergencyMedicine_,
                                                             &paediatricCriticalCare_};
   RegisterModes(registry_, registrationOrder);
-  return InitialiseModes(registry_, referenceData_);
+  if (InitialiseModes(registry_, referenceData_)) return true;
+  preparationFailure_ = DescribeFailedModes();
+  return false;
+}
+
+std::string Processor::DescribeFailedModes() const {
+  std::string text;
+  for (const auto& entry : registry_) {
+    const std::string& failure = mode(entry.first)->initFailure();
+    if (failure.empty()) continue;
+    if (!text.empty()) text += "; ";
+    text += failure;
+  }
+  return text;
 }
 
 }  // namespace hrg

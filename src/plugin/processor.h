@@ -2,12 +2,15 @@
 
 #include <hrg/plugin.h>
 
-#include "modes/acc.h"
+#include <string>
+#include <string_view>
+
 #include "modes/apc/apcprocessor.h"
+#include "modes/criticalcare/acc.h"
+#include "modes/criticalcare/ncc.h"
+#include "modes/criticalcare/pcc.h"
 #include "modes/em.h"
-#include "modes/nac.h"
-#include "modes/ncc.h"
-#include "modes/pcc.h"
+#include "modes/nac/nac.h"
 #include "modes/renal.h"
 #include "plugin/imodeprocessor.h"
 #include "refdata/referencedata.h"
@@ -34,6 +37,16 @@ class Processor : public IProcessor {
   int GetSchema(char* buffer, uint64_t length) override;
   bool Prepare(const char* path) override;
 
+  // Why the last Prepare returned false (empty after one that succeeded, or
+  // after one that a LoadError stopped): each table file that could not be
+  // read (ReferenceData::Load), or each mode whose Init failed, in name
+  // order, with what it lacks (ModeProcessorBase::initFailure), joined by
+  // "; ".
+  const std::string& preparationFailure() const { return preparationFailure_; }
+
+  // The mode object named `name`, registered or not; null for another name.
+  const ModeProcessorBase* mode(std::string_view name) const;
+
   const ModeRegistry& registry() const { return registry_; }
   ReferenceData& referenceData() { return referenceData_; }
   const ReferenceData& referenceData() const { return referenceData_; }
@@ -48,6 +61,10 @@ class Processor : public IProcessor {
   APCProcessor admittedPatientCare_;
   EMProcessor emergencyMedicine_;
   PCCProcessor paediatricCriticalCare_;
+  std::string preparationFailure_;
+
+  // The initFailure of every registered mode that has one, in name order.
+  std::string DescribeFailedModes() const;
 };
 
 }  // namespace hrg

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/fieldcatalogue.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 #include "refdata/ruleevaluation.h"
@@ -21,7 +22,6 @@ using Fields = std::vector<std::string>;
 constexpr std::string_view kNoList = "Default";
 constexpr std::string_view kComplicationListMark = "_CC";
 constexpr std::string_view kComplicationSuffix = "CC";
-constexpr std::string_view kEpisodeDurationItem = "EpiDur";
 constexpr std::string_view kDurationArrayTo = "4";
 constexpr std::string_view kArraySuffix = "Array";
 
@@ -41,17 +41,26 @@ TableFileOptions OptionsWithHeader(bool skipHeader) {
   return options;
 }
 
+// False with the reason in `failure` (when given).
+bool Fail(std::string* failure, const char* reason) {
+  if (failure) *failure = reason;
+  return false;
+}
+
 // The frame every loader shares: open the file, hand each record to
 // `process` while `accepts` its field count (the first record that fails the
 // condition, the end of the data included, ends the table). False when the
 // file could not be opened or a read error cut it short.
 template <typename Accepts, typename Process>
-bool ReadTable(const ReferenceData& data, const std::string& path, bool skipHeader, Accepts accepts,
-               Process process) {
+bool ReadTable(const ReferenceData& data, const std::string& path, std::string* failure,
+               bool skipHeader, Accepts accepts, Process process) {
   TableFileReader reader;
-  if (!reader.Open(path, data.tableKey, OptionsWithHeader(skipHeader))) return false;
+  if (!reader.Open(path, data.tableKey, OptionsWithHeader(skipHeader))) {
+    return Fail(failure, kFileNotOpened);
+  }
   while (accepts(reader.ReadRecord())) process(reader.fields());
-  return !reader.failed();
+  if (reader.failed()) return Fail(failure, kFileCutShort);
+  return true;
 }
 
 auto Exactly(int count) {
@@ -129,11 +138,11 @@ void ProcessRule(ReferenceData& data, const Fields& fields) {
     definition.list = FindTextPtr(data.codeLists, listName);
     if (!definition.list) throw LoadError(kRuleListMissingMessage);
   }
-  if (definition.dataItem == kDiagnosisItem &&
+  if (definition.dataItem == kItemDiagnosis &&
       listName.find(kComplicationListMark) != std::string::npos) {
     definition.dataItem += kComplicationSuffix;
   }
-  if (definition.dataItem == kEpisodeDurationItem && fields[4] == kDurationArrayTo) {
+  if (definition.dataItem == kItemEpiDur && fields[4] == kDurationArrayTo) {
     definition.dataItem += kArraySuffix;
   }
   definition.dataItemKind = FieldTypeOf(definition.dataItem);
@@ -169,48 +178,48 @@ void ProcessTrigger(ReferenceData& data, const Fields& fields) {
 
 }  // namespace
 
-bool LoadValidationLists(ReferenceData& data, const std::string& path) {
+bool LoadValidationLists(ReferenceData& data, const std::string& path, std::string* failure) {
   data.validationLists.clear();
-  return ReadTable(data, path, false, Exactly(2), [&data](const Fields& fields) {
+  return ReadTable(data, path, failure, false, Exactly(2), [&data](const Fields& fields) {
     data.validationLists[fields[0]].insert(fields[1]);
   });
 }
 
-bool LoadCodeLists(ReferenceData& data, const std::string& path) {
+bool LoadCodeLists(ReferenceData& data, const std::string& path, std::string* failure) {
   data.codeLists.clear();
   ClearCodeListDependents(data);
-  return ReadTable(data, path, false, Exactly(3), [&data](const Fields& fields) {
+  return ReadTable(data, path, failure, false, Exactly(3), [&data](const Fields& fields) {
     int32_t value = kNoValue;
     if (!fields[2].empty()) value = ParseStrictInt32(fields[2]).value_or(kNoValue);
     data.codeLists[fields[0]][fields[1]] = value;
   });
 }
 
-bool LoadRules(ReferenceData& data, const std::string& path) {
+bool LoadRules(ReferenceData& data, const std::string& path, std::string* failure) {
   data.rules.clear();
   ClearRuleDependents(data);
-  return ReadTable(data, path, false, Exactly(7),
+  return ReadTable(data, path, failure, false, Exactly(7),
                    [&data](const Fields& fields) { ProcessRule(data, fields); });
 }
 
-bool LoadTriggers(ReferenceData& data, const std::string& path) {
+bool LoadTriggers(ReferenceData& data, const std::string& path, std::string* failure) {
   data.triggers.clear();
-  return ReadTable(data, path, true, AtLeast(8),
+  return ReadTable(data, path, failure, true, AtLeast(8),
                    [&data](const Fields& fields) { ProcessTrigger(data, fields); });
 }
 
-bool LoadCombinations(ReferenceData& data, const std::string& path) {
+bool LoadCombinations(ReferenceData& data, const std::string& path, std::string* failure) {
   data.combinations.clear();
-  return ReadTable(data, path, true, Exactly(3), [&data](const Fields& fields) {
+  return ReadTable(data, path, failure, true, Exactly(3), [&data](const Fields& fields) {
     if (fields[0].empty()) return;
     const Rule* rule = RequireRule(data, fields[1], kCombinationRuleMissingMessage);
     data.combinations[fields[0]].push_back(CombinationEntry{fields[2], rule});
   });
 }
 
-bool LoadCodeTexts(ReferenceData& data, const std::string& path) {
+bool LoadCodeTexts(ReferenceData& data, const std::string& path, std::string* failure) {
   data.codeTexts.clear();
-  return ReadTable(data, path, false, Exactly(4), [&data](const Fields& fields) {
+  return ReadTable(data, path, failure, false, Exactly(4), [&data](const Fields& fields) {
     if (fields[0] != kHrgCodeType || !fields[2].starts_with(kUngroupedCodePrefix)) return;
     data.codeTexts[fields[2]] = fields[3];
   });

@@ -3,21 +3,34 @@
 #include <utility>
 
 #include "refdata/loaders.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
-bool ReferenceData::Load(const std::string& directory) {
+bool ReferenceData::Load(const std::string& directory, std::string* failure) {
+  if (failure) failure->clear();
+  // Each file that cannot be read adds "<file> <reason> (<path>)" to `failure`.
+  const auto load = [this, &directory, failure](auto loader, const char* file) {
+    const std::string path = directory + file;
+    std::string reason;
+    if (loader(*this, path, &reason)) return true;
+    if (failure) {
+      if (!failure->empty()) *failure += "; ";
+      *failure += std::string(file) + " " + reason + " (" + path + ")";
+    }
+    return false;
+  };
   // Order matters: rules name code lists, triggers and combinations name rules.
   // Rules kept from an earlier load search their lists directly until the
   // lists are complete again.
   SealRuleLists(rules, false);
   bool result = true;
-  result = LoadValidationLists(*this, directory + kValidationListsFile) && result;
-  result = LoadCodeLists(*this, directory + kCodeListsFile) && result;
-  result = LoadRules(*this, directory + kRulesFile) && result;
-  result = LoadTriggers(*this, directory + kTriggersFile) && result;
-  result = LoadCombinations(*this, directory + kCombinationsFile) && result;
-  result = LoadCodeTexts(*this, directory + kCodeTextsFile) && result;
+  result = load(LoadValidationLists, kValidationListsFile) && result;
+  result = load(LoadCodeLists, kCodeListsFile) && result;
+  result = load(LoadRules, kRulesFile) && result;
+  result = load(LoadTriggers, kTriggersFile) && result;
+  result = load(LoadCombinations, kCombinationsFile) && result;
+  result = load(LoadCodeTexts, kCodeTextsFile) && result;
   SealRuleLists(rules);
   return result;
 }
@@ -59,10 +72,10 @@ const TriggerGroupList* ReferenceData::findTriggerValue(std::string_view setting
 
 bool BuildQualifierLists(QualifierLists& qualifiers, const ReferenceData& data) {
   qualifiers.clear();
-  const CodeList* approach = data.findCodeList("Approach");
+  const CodeList* approach = FindCodeList(data, kApproachListNeed);
   if (!approach) return false;
   qualifiers.lists.push_back(approach);
-  const CodeList* site = data.findCodeList("Site");
+  const CodeList* site = FindCodeList(data, kSiteListNeed);
   if (!site) return false;
   qualifiers.lists.push_back(site);
   return true;

@@ -47,10 +47,12 @@ class ReferenceData {
 
   // Reads the six files, each path being `directory` immediately followed by
   // the file name. Every file is attempted; true when every file was read.
-  // May throw LoadError (the load then stops at once). At the end the rules
-  // take their lists' search indexes (SealRuleLists): no code list may change
-  // after Load.
-  bool Load(const std::string& directory);
+  // Otherwise `failure`, when given, names each file that was not, as
+  // "<file> could not be opened (<path>)" or "<file> could not be read to its
+  // end (<path>)", joined by "; ". May throw LoadError (the load then stops
+  // at once). At the end the rules take their lists' search indexes
+  // (SealRuleLists): no code list may change after Load.
+  bool Load(const std::string& directory, std::string* failure = nullptr);
 
   // Exchanges every table and the key with `other`; pointers into the tables
   // stay valid and follow their tables.

@@ -194,9 +194,16 @@ TEST(TableFileReaderTest, DirectoryPathIsAReadError) {
     TableFileReader reader;
     TableFileOptions options;
     options.skipHeader = skipHeader;
-    ASSERT_TRUE(reader.Open(dir.path() + kTable, kDefaultTableKey, options));
+    const bool opened = reader.Open(dir.path() + kTable, kDefaultTableKey, options);
+#if defined(_WIN32)
+    // Windows does not open a directory as a file at all.
+    EXPECT_FALSE(opened);
+#else
+    // Elsewhere it opens, and the first read fails.
+    ASSERT_TRUE(opened);
     EXPECT_EQ(reader.ReadRecord(), 0);
     EXPECT_TRUE(reader.failed());
+#endif
   }
 }
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "modes/apc/apcitems.h"
+#include "base/prefetch.h"
 #include "modes/apc/apcsteps.h"
+#include "modes/apc/apctexts.h"
 #include "modes/apc/classification.h"
+#include "records/itemnames.h"
 #include "records/text.h"
-#include "refdata/prefetch.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
@@ -18,55 +19,72 @@ namespace {
 
 using namespace apc;
 
-struct EpisodeRule {
-  std::string_view name;
-  std::string_view list;
-  bool optional;
-  std::string_view defaultValue;
-  std::string_view flagItem;
+// The input checks of one episode, in the order they run.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemAge, "Age", false, kZero},
+    {kItemSex, "SEX"},
+    {kItemAdmisorc, "ADMISORC"},
+    {kItemAdmimeth, "ADMIMETH"},
+    {kItemDisdest, "DISDEST"},
+    {kItemDismeth, "DISMETH"},
+    {kItemMainspef, "MAINSPEF"},
+    {kItemTretspef, "TRETSPEF"},
+    {kItemNeocare, "NEOCARE", true},
+    {kItemDiagnosis, kValidationDiagnoses, true},
+    {kItemProcedure, kValidationProcedures, true},
+    {kItemEpiDur, "EpiDur", false, kZero, {}, kItemEpiDurV},
+    {kItemClasspat, "CLASSPAT"},
+    // The day counts must each be a valid duration.
+    {kItemCriticalcaredays, "EpiDur", true, kZero},
+    {kItemRehabilitationdays, "EpiDur", true, kZero},
+    {kItemSpcdays, "EpiDur", true, kZero},
+    {kItemId, "EPIORDER", true},
+    {kItemProcodet, {}},
 };
 
-// The input checks of one episode, in the order they run.
-constexpr EpisodeRule kEpisodeRules[] = {
-    {kItemAge, "Age", false, kZero, {}},
-    {kItemSex, "SEX", false, {}, {}},
-    {kAdmisorc, "ADMISORC", false, {}, {}},
-    {kAdmimeth, "ADMIMETH", false, {}, {}},
-    {kDisdest, "DISDEST", false, {}, {}},
-    {kItemDisMeth, "DISMETH", false, {}, {}},
-    {kItemMainSpecialty, "MAINSPEF", false, {}, {}},
-    {kItemTretspef, "TRETSPEF", false, {}, {}},
-    {kNeocare, "NEOCARE", true, {}, {}},
-    {kItemDiagnosis, kValidationDiagnoses, true, {}, {}},
-    {kItemProcedure, kValidationProcedures, true, {}, {}},
-    {kItemEpiDur, "EpiDur", false, kZero, kEpiDurFlag},
-    {kClasspat, "CLASSPAT", false, {}, {}},
-    // The day counts must each be a valid duration.
-    {kCriticalCareDays, "EpiDur", true, kZero, {}},
-    {kItemRehabilitationDays, "EpiDur", true, kZero, {}},
-    {kItemSpcDays, "EpiDur", true, kZero, {}},
-    {kId, "EPIORDER", true, {}, {}},
-    {kItemProcodet, {}, false, {}, {}},
-};
+// Required of the reference data, although no grouping step reads it.
+constexpr Requirement kAbpNeed = NeedTriggerKind(kSettingAbp, kKindHrg7);
+
+// What Init binds, in the order of ApcComponents::Bind.
+constexpr auto kAllRequirements = JoinRequirements(
+    ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules), kQualifierListNeeds,
+    CodeDeleteLogic::kRequirements, CombinationLogic::kRequirements,
+    UnbundledHrgDeriver::kRequirements, PalliativeCareDeriver::kRequirements,
+    BurnsHrgDeriver::kRequirements, TraumaHrgDeriver::kRequirements,
+    ProcedureHrgDeriver::kRequirements, GlobalExceptionDeriver::kRequirements,
+    DiagnosisHrgDeriver::kRequirements, PbcDeriver::kRequirements, SpellAggregator::kRequirements,
+    std::array{kAbpNeed}, PbcDeriver::kRequirements);
+constexpr auto kRequirements =
+    DistinctRequirements<CountDistinct(kAllRequirements)>(kAllRequirements);
 
 // Items whose value must not change from episode to episode.
-constexpr std::string_view kConsistentFields[] = {kItemSex, kClasspat, kAdmimeth, kAdmisorc};
+constexpr std::string_view kConsistentFields[] = {kItemSex, kItemClasspat, kItemAdmimeth,
+                                                  kItemAdmisorc};
 
-constexpr std::string_view kInputEpisodeFields[] = {
-    kItemProcodet,  kItemAge,           kItemSex,          kClasspat,
-    kAdmisorc,      kAdmimeth,          kDisdest,          kItemDisMeth,
-    kItemEpiDur,    kItemMainSpecialty, kNeocare,          kItemTretspef,
-    kItemDiagnosis, kItemProcedure,     kCriticalCareDays, kItemRehabilitationDays,
-    kItemSpcDays};
-constexpr std::string_view kOutputSpellFields[] = {kItemHrg,    kItemGroupingMethodFlag,
-                                                   kItemDgvp,   kPDiag,
-                                                   kSDiag,      kEpiCount,
-                                                   kItemEpiDur, kCriticalCareDays,
-                                                   kPbc,        kItemUnbundledHrg,
-                                                   kSpellSsc,   kBp};
+constexpr std::string_view kInputEpisodeFields[] = {kItemProcodet,
+                                                    kItemAge,
+                                                    kItemSex,
+                                                    kItemClasspat,
+                                                    kItemAdmisorc,
+                                                    kItemAdmimeth,
+                                                    kItemDisdest,
+                                                    kItemDismeth,
+                                                    kItemEpiDur,
+                                                    kItemMainspef,
+                                                    kItemNeocare,
+                                                    kItemTretspef,
+                                                    kItemDiagnosis,
+                                                    kItemProcedure,
+                                                    kItemCriticalcaredays,
+                                                    kItemRehabilitationdays,
+                                                    kItemSpcdays};
+constexpr std::string_view kOutputSpellFields[] = {
+    kItemHrg,   kItemGroupingMethodFlag, kItemDgvp,     kItemPDiag,
+    kItemSDiag, kItemEpiCount,           kItemEpiDur,   kItemCriticalcaredays,
+    kItemPbc,   kItemUnbundledHrg,       kItemSpellSsc, kItemBp};
 constexpr std::string_view kOutputEpisodeFields[] = {
-    kItemHrg,    kItemGroupingMethodFlag, kItemDgvp,         kPbc,
-    kItemEpiDur, kSpellReportFlag,        kItemUnbundledHrg, kSsc};
+    kItemHrg,    kItemGroupingMethodFlag, kItemDgvp,         kItemPbc,
+    kItemEpiDur, kItemSpellReportFlag,    kItemUnbundledHrg, kItemSsc};
 
 // Coding errors that the spell-level derivations raise again for codes the
 // episodes already reported; they are kept on the episodes only.
@@ -81,11 +99,11 @@ struct Candidate {
 };
 
 // The candidate HRGs in order of precedence.
-constexpr Candidate kCandidates[] = {{kTraumaHrg, kFlagTrauma},
-                                     {kBurnHrg, kFlagBurns},
+constexpr Candidate kCandidates[] = {{kItemTraumaHrg, kFlagTrauma},
+                                     {kItemBurnHrg, kFlagBurns},
                                      {kItemProcHrg, kFlagProcedure},
-                                     {kExceptHrg, kFlagException},
-                                     {kDiagHrg, kFlagDiagnosis}};
+                                     {kItemExceptHrg, kFlagException},
+                                     {kItemDiagHrg, kFlagDiagnosis}};
 
 void MarkUngrouped(DataRecord& record) {
   record.item(kItemHrg) = kUngroupedHrg;
@@ -121,8 +139,8 @@ void AssignFirstCandidate(DataRecord& record) {
 // A grouped record's "SSC" list becomes its "SpellSSC" (both accessed).
 void CopySpellSsc(DataRecord& record) {
   if (record.item(kItemHrg) == kUngroupedHrg) return;
-  const StringList& ssc = record.arrayItem(kSsc);
-  record.arrayItem(kSpellSsc) = ssc;
+  const StringList& ssc = record.arrayItem(kItemSsc);
+  record.arrayItem(kItemSpellSsc) = ssc;
 }
 
 bool IsEpisodeCodingError(const ErrorEntry& error) {
@@ -240,76 +258,59 @@ constexpr bool InStepOrder(const StepEntry<Step, Work> (&steps)[N]) {
 
 }  // namespace
 
+bool ApcComponents::Bind(const ReferenceData& data) {
+  // A rule whose validation list is missing is simply left out.
+  episodeValidator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
+  episodeValidator_->addRules(kEpisodeRules);
+  spellValidator_ = std::make_unique<SpellValidator>(&data.validationLists);
+  spellValidator_->addRule(kItemId, {}, 0);
+  spellValidator_->consistentFields.assign(std::begin(kConsistentFields),
+                                           std::end(kConsistentFields));
+
+  const QualifierLists& qualifiers = *qualifierLists_;
+  const CodeDeleteLogic& codeDeleteLogic = *codeDeleteLogic_;
+  if (!BuildQualifierLists(*qualifierLists_, data)) return false;
+  if (!codeDeleteLogic_->Init(data)) return false;
+  if (!combinationLogic_.Init(codeDeleteLogic, qualifiers, data)) return false;
+  if (!unbundledDeriver_.Init(codeDeleteLogic, qualifiers, data)) return false;
+  if (!palliativeCareDeriver_.Init(codeDeleteLogic, qualifiers, data)) return false;
+  if (!burnsDeriver_.Init(qualifiers, data)) return false;
+  if (!traumaDeriver_.Init(qualifiers, data)) return false;
+  if (!procedureDeriver_.Init(qualifiers, data)) return false;
+  if (!globalExceptionDeriver_.Init(qualifiers, data)) return false;
+  if (!diagnosisDeriver_.Init(qualifiers, data)) return false;
+  if (!episodeClassification_.Init(qualifiers, data)) return false;
+  if (!spellAggregator_.Init(data)) return false;
+  if (!FindTriggerKind(data, kAbpNeed)) return false;
+  if (!spellClassification_.Init(qualifiers, data)) return false;
+  codePrefetcher_.Init(data, qualifiers, unbundledDeriver_.categoryCodeLines());
+  return true;
+}
+
+std::span<const Requirement> APCProcessor::requirements() const { return kRequirements; }
+
 bool APCProcessor::Init(const ReferenceData& data) {
-  // Nothing may keep pointing into the tables of an earlier load, whichever
-  // step fails below.
-  ResetBindings();
-  BuildValidators(data);
-  if (!BindComponents(data)) return false;
-  codePrefetcher_.Init(data, qualifierLists_, unbundledDeriver_.categoryCodeLines());
+  // The components bind in order and the first that fails stops the binding.
+  // Those bound before it stay bound, to the new tables; the later ones stay
+  // unbound and derive nothing. Either way nothing keeps pointing into an
+  // earlier load's tables, and the field lists change only on success.
+  ApcComponents fresh;
+  const bool bound = fresh.Bind(data);
+  static_cast<ApcComponents&>(*this) = std::move(fresh);
+  if (!CheckRequirements(data)) return false;
+  if (!bound) return FailUndeclared();
   SetFieldLists({.inputEpisode = ToFieldList(kInputEpisodeFields),
                  .outputSpell = ToFieldList(kOutputSpellFields),
                  .outputEpisode = ToFieldList(kOutputEpisodeFields)});
   return true;
 }
 
-void APCProcessor::ResetBindings() {
-  codePrefetcher_.Reset();
-  episodeValidator_.reset();
-  spellValidator_.reset();
-  codeDeleteLogic_.Reset();
-  combinationLogic_.Reset();
-  unbundledDeriver_.Reset();
-  palliativeCareDeriver_.Reset();
-  procedureDeriver_.Reset();
-  qualifierLists_.clear();
-  traumaDeriver_.Reset();
-  burnsDeriver_.Reset();
-  globalExceptionDeriver_.Reset();
-  diagnosisDeriver_.Reset();
-  episodeClassification_.Reset();
-  spellClassification_.Reset();
-  spellAggregator_.Reset();
-}
-
-void APCProcessor::BuildValidators(const ReferenceData& data) {
-  // A rule whose validation list is missing is simply left out: the results
-  // of addRule are deliberately not examined.
-  episodeValidator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  for (const EpisodeRule& rule : kEpisodeRules) {
-    episodeValidator_->addRule(rule.name, rule.list, rule.optional ? 1 : 0, rule.defaultValue, {},
-                               rule.flagItem);
-  }
-  spellValidator_ = std::make_unique<SpellValidator>(&data.validationLists);
-  spellValidator_->addRule(kId, {}, 0);
-  spellValidator_->consistentFields.assign(std::begin(kConsistentFields),
-                                           std::end(kConsistentFields));
-}
-
-bool APCProcessor::BindComponents(const ReferenceData& data) {
-  if (!BuildQualifierLists(qualifierLists_, data)) return false;
-  if (!codeDeleteLogic_.Init(data)) return false;
-  if (!combinationLogic_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
-  if (!unbundledDeriver_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
-  if (!palliativeCareDeriver_.Init(codeDeleteLogic_, qualifierLists_, data)) return false;
-  if (!burnsDeriver_.Init(qualifierLists_, data)) return false;
-  if (!traumaDeriver_.Init(qualifierLists_, data)) return false;
-  if (!procedureDeriver_.Init(qualifierLists_, data)) return false;
-  if (!globalExceptionDeriver_.Init(qualifierLists_, data)) return false;
-  if (!diagnosisDeriver_.Init(qualifierLists_, data)) return false;
-  if (!episodeClassification_.Init(qualifierLists_, data)) return false;
-  if (!spellAggregator_.Init(data)) return false;
-  // Required of the reference data, although no grouping step reads it.
-  if (!data.findTriggerKind(kSettingAbp, kKindHrg7)) return false;
-  return spellClassification_.Init(qualifierLists_, data);
-}
-
 bool APCProcessor::PrepareEpisode(Episode& episode) const {
   if (!episodeValidator_) return false;
   bool ok = true;
-  const std::string* id = episode.findItem(kId);
+  const std::string* id = episode.findItem(kItemId);
   if (!id || id->empty()) {
-    episode.addError(ErrorEntry::Plain(kId, {}, kMsgBlank, kSectionEpisode));
+    episode.addError(ErrorEntry::Plain(kItemId, {}, kMsgBlank, kSectionEpisode));
     ok = false;
   }
   StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
@@ -347,7 +348,7 @@ struct APCProcessor::Steps {
     work.prepared = mode.PrepareEpisode(work.episode);
   }
   static void SpellReportFlag(const Mode&, EpisodeWork& work) {
-    work.episode.item(kSpellReportFlag) = kZero;
+    work.episode.item(kItemSpellReportFlag) = kZero;
   }
   // A "ProcedureOld" from the request stays.
   static void ProcedureCopy(const Mode&, EpisodeWork& work) {
@@ -355,14 +356,14 @@ struct APCProcessor::Steps {
   }
   static void Duration(const Mode&, EpisodeWork& work) {
     const std::string& epiDur = work.episode.item(kItemEpiDur);
-    work.episode.item(kEpiDurValue) = epiDur;
+    work.episode.item(kItemEpiDurValue) = epiDur;
   }
   static void ReducedDuration(const Mode&, EpisodeWork& work) {
     Episode& episode = work.episode;
     std::string& epiDur = episode.item(kItemEpiDur);
-    const std::string& criticalCareDays = episode.item(kCriticalCareDays);
-    const std::string& rehabilitationDays = episode.item(kItemRehabilitationDays);
-    const std::string& palliativeCareDays = episode.item(kItemSpcDays);
+    const std::string& criticalCareDays = episode.item(kItemCriticalcaredays);
+    const std::string& rehabilitationDays = episode.item(kItemRehabilitationdays);
+    const std::string& palliativeCareDays = episode.item(kItemSpcdays);
     work.reducedDuration = std::max<int64_t>(
         0, ReadLenientInteger(epiDur) - ReadLenientInteger(criticalCareDays) -
                ReadLenientInteger(rehabilitationDays) - ReadLenientInteger(palliativeCareDays));
@@ -371,21 +372,21 @@ struct APCProcessor::Steps {
   // An empty day count is kept as an empty element, but for palliative care.
   static void DurationArray(const Mode&, EpisodeWork& work) {
     Episode& episode = work.episode;
-    const std::string& palliativeCareDays = episode.item(kItemSpcDays);
-    StringList& durations = episode.arrayItem(kEpiDurArray);
+    const std::string& palliativeCareDays = episode.item(kItemSpcdays);
+    StringList& durations = episode.arrayItem(kItemEpiDurArray);
     durations.reserve(durations.size() + 4);
     durations.push_back(episode.item(kItemEpiDur));
-    durations.push_back(episode.item(kCriticalCareDays));
-    durations.push_back(episode.item(kItemRehabilitationDays));
+    durations.push_back(episode.item(kItemCriticalcaredays));
+    durations.push_back(episode.item(kItemRehabilitationdays));
     durations.push_back(palliativeCareDays.empty() ? std::string(kZero) : palliativeCareDays);
   }
   // An ordinary admission of no reduced duration reports one day.
   static void ReportingDuration(const Mode&, EpisodeWork& work) {
     Episode& episode = work.episode;
     const std::string& epiDur = episode.item(kItemEpiDur);
-    std::string& reporting = episode.item(kReportingEpiDur);
+    std::string& reporting = episode.item(kItemReportingEpiDur);
     reporting = epiDur;
-    const std::string* classpat = episode.findItem(kClasspat);
+    const std::string* classpat = episode.findItem(kItemClasspat);
     if (work.reducedDuration == 0 && classpat && *classpat == kOne) reporting = kOne;
   }
   // The templates run on episodes and again on a spell record.
@@ -438,7 +439,8 @@ struct APCProcessor::Steps {
   // --- The spell grouping ---
 
   static void EpisodeCount(const Mode&, SpellWork& work) {
-    work.spell.insertItem(kEpiCount, ToDecimal(static_cast<int64_t>(work.spell.episodes.size())));
+    work.spell.insertItem(kItemEpiCount,
+                          ToDecimal(static_cast<int64_t>(work.spell.episodes.size())));
   }
   static void SpellValidation(const Mode& mode, SpellWork& work) {
     work.spellOk = mode.ValidateSpell(work.spell);
@@ -447,20 +449,20 @@ struct APCProcessor::Steps {
   static void SpellItems(const Mode&, SpellWork& work) {
     Episode& episode = work.spell.episodes.front();
     work.spell.outputRecord = &episode;
-    episode.item(kSpellReportFlag) = kOne;
-    episode.insertItem(kEpiCount, kOne);
-    std::string& criticalCareDays = episode.item(kCriticalCareDays);
+    episode.item(kItemSpellReportFlag) = kOne;
+    episode.insertItem(kItemEpiCount, kOne);
+    std::string& criticalCareDays = episode.item(kItemCriticalcaredays);
     if (criticalCareDays.empty()) criticalCareDays = kZero;
     if (const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
         diagnoses && !diagnoses->empty()) {
-      episode.insertItem(kPDiag, diagnoses->front());
-      if (diagnoses->size() >= 2) episode.insertItem(kSDiag, (*diagnoses)[1]);
+      episode.insertItem(kItemPDiag, diagnoses->front());
+      if (diagnoses->size() >= 2) episode.insertItem(kItemSDiag, (*diagnoses)[1]);
     }
     CopySpellSsc(episode);
-    episode.item(kPssClasspat) = episode.item(kClasspat);
-    episode.item(kPssAge) = episode.item(kItemAge);
-    episode.item(kSpellReportingEpiDur) = episode.item(kReportingEpiDur);
-    episode.item(kSpellEpiDurValue) = episode.item(kEpiDurValue);
+    episode.item(kItemPssclasspat) = episode.item(kItemClasspat);
+    episode.item(kItemPssAge) = episode.item(kItemAge);
+    episode.item(kItemSpellReportingEpiDur) = episode.item(kItemReportingEpiDur);
+    episode.item(kItemSpellEpiDurValue) = episode.item(kItemEpiDurValue);
   }
   static void ProcedureJoin(const Mode&, SpellWork& work) {
     work.episodesSucceeded = JoinEpisodeProcedures(work.spell);
@@ -471,7 +473,7 @@ struct APCProcessor::Steps {
   // Only for a spell whose first episode has a "TraumaHRG" item, empty or not.
   static void SpellTrauma(const Mode& mode, SpellWork& work) {
     const std::vector<Episode>& episodes = work.spell.episodes;
-    if (!episodes.empty() && episodes.front().findItem(kTraumaHrg)) {
+    if (!episodes.empty() && episodes.front().findItem(kItemTraumaHrg)) {
       mode.traumaDeriver_.Apply(work.spell);
     }
   }

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/itemnames.h"
-#include "modes/apc/apcitems.h"
-#include "refdata/prefetch.h"
+#include "base/prefetch.h"
+#include "engine/enginetexts.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 namespace {
@@ -33,7 +34,7 @@ void PrefetchValueEntry(const TriggerValueMap& values, std::string_view code) {
 
 void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& qualifiers,
                           IndexLines procedureSet) {
-  Reset();
+  *this = CodePrefetcher();  // nothing of an earlier Init stays bound
   AddTable(diagnosisValidationTables_, data.findValidationList(apc::kValidationDiagnoses));
   AddTable(procedureValidationTables_, data.findValidationList(apc::kValidationProcedures));
   AddTable(diagnosisTables_, data.findCodeList(apc::kListPnco));
@@ -56,8 +57,6 @@ void CodePrefetcher::Init(const ReferenceData& data, const QualifierLists& quali
   // values, only for an episode whose first diagnosis is a trauma trigger:
   // asking for those lines for every episode costs more than it saves.
 }
-
-void CodePrefetcher::Reset() { *this = CodePrefetcher(); }
 
 // Two stages, each reading what the one before fetched: an episode's index
 // lines while the episode before it ends, the entries they lead to once its
@@ -83,8 +82,8 @@ void CodePrefetcher::BeforeEpisodeStep(EpisodeStep step, const Spell& spell, siz
 // episode's codes for nearly every episode: the validation lists, the
 // hierarchies, the combinations, the qualifier lists, the trigger values.
 void CodePrefetcher::PrefetchIndexLines(const Episode& episode) const {
-  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
-  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
+  const StringList* procedures = episode.findArrayItem(kItemProcedure);
   // Validation comes first: its lines are asked for before the others.
   PrefetchCodes(diagnoses, SIZE_MAX, diagnosisValidationTables_);
   PrefetchCodes(procedures, SIZE_MAX, procedureValidationTables_);
@@ -99,13 +98,13 @@ void CodePrefetcher::PrefetchIndexLines(const Episode& episode) const {
 // the procedures' trigger values only the dominant procedure's is searched,
 // but which one that is is known only once unbundling has thinned the list.
 void CodePrefetcher::PrefetchEntries(const Episode& episode) const {
-  const StringList* diagnoses = episode.findArrayItem(kDiagnosisItem);
+  const StringList* diagnoses = episode.findArrayItem(kItemDiagnosis);
   if (diagnoses != nullptr && !diagnoses->empty()) {
     for (const TriggerValueMap* values : primaryDiagnosisValues_) {
       PrefetchValueEntry(*values, diagnoses->front());
     }
   }
-  const StringList* procedures = episode.findArrayItem(kProcedureItem);
+  const StringList* procedures = episode.findArrayItem(kItemProcedure);
   if (procedures == nullptr) return;
   for (const std::string& code : *procedures) {
     if (procedureHierarchy_ != nullptr) {

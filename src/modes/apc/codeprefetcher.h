@@ -27,7 +27,6 @@ class CodePrefetcher {
   // set of procedure codes a step keeps of its own); valid until the next
   // load of `data`, as every other binding of a mode.
   void Init(const ReferenceData& data, const QualifierLists& qualifiers, IndexLines procedureSet);
-  void Reset();
 
   // Starts the loads planned before `step` of the episode at `index` of
   // `spell`.

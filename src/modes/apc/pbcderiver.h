@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
+
+#include "modes/apc/apctexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -13,8 +17,13 @@ namespace hrg {
 // reference data and to the mode's qualifier lists.
 class PbcDeriver {
  public:
+  static constexpr Requirement kPbcTriggersNeed = NeedTriggerKind(apc::kSettingPbc, apc::kKindIcd);
+  // What Init binds.
+  static constexpr std::array kRequirements = {kPbcTriggersNeed};
+
+  // Unbinds, then binds; false when the triggers are missing (every record
+  // then gets the fallback).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   // Episode form: the first element of "Diagnosis".
   bool Apply(DataRecord& record) const;
   // Spell form: the value of "PDiag".

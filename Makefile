@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build run test clean test-asan test-tsan fuzz install package
+.PHONY: all deps configure build run test clean test-asan test-tsan test-noprefetch fuzz install package
 
 all: build
 
@@ -46,6 +46,13 @@ test: build
 
 run: build
 	@bash scripts/run-examples.sh $(BUILD)
+
+# The whole suite again with every look-ahead load compiled out: the
+# prefetches may change no result.
+NOPREFETCH_BUILD ?= build-noprefetch
+
+test-noprefetch:
+	@$(MAKE) --no-print-directory test BUILD=$(NOPREFETCH_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DHRG_PREFETCH=OFF"
 
 # Installs the build under PREFIX (bin/, lib/<multiarch>/, include/, share/);
 # DESTDIR, when set, is put before it as usual.
@@ -132,4 +139,4 @@ test-windows: windows-configure
 		status=$$?; $(WINE) stop; exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(NOPREFETCH_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

@@ -43,10 +43,6 @@ bool DiagnosisHrgDeriver::Init(const QualifierLists& qualifiers, const Reference
   return true;
 }
 
-void DiagnosisHrgDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(diagnosisTriggers_, record, kItemDiagnosis);
-}
-
 bool DiagnosisHrgDeriver::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || diagnosisTriggers_ == nullptr) return false;
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);

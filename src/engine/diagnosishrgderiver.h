@@ -22,8 +22,6 @@ class DiagnosisHrgDeriver {
   // and Apply returns false without writing. `qualifiers` must outlive it.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search for the record's primary diagnosis.
-  void Prefetch(const DataRecord& record) const;
 
  private:
   const QualifierLists* qualifiers_ = nullptr;

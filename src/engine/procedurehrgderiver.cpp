@@ -39,13 +39,6 @@ bool FindDominant(const StringList& procedures, const CodeList& hierarchy,
   return true;
 }
 
-// The same for the record's "Procedure" as it stands, without creating it.
-bool FindDominantIn(const DataRecord& record, const CodeList& hierarchy,
-                    DominantProcedure& dominant) {
-  const StringList* procedures = record.findArrayItem(kItemProcedure);
-  return procedures != nullptr && FindDominant(*procedures, hierarchy, dominant);
-}
-
 }  // namespace
 
 bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
@@ -58,20 +51,6 @@ bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const Reference
   procedureHierarchy_ = hierarchy;
   ready_ = true;
   return true;
-}
-
-void ProcedureHrgDeriver::Prefetch(const DataRecord& record) const {
-  DominantProcedure dominant;
-  if (ready_ && FindDominantIn(record, *procedureHierarchy_, dominant)) {
-    PrefetchTriggerValue(*procedureTriggers_, dominant.code);
-  }
-}
-
-void ProcedureHrgDeriver::PrefetchArrays(const DataRecord& record) const {
-  DominantProcedure dominant;
-  if (ready_ && FindDominantIn(record, *procedureHierarchy_, dominant)) {
-    PrefetchTriggerArrays(*procedureTriggers_, dominant.code);
-  }
 }
 
 bool ProcedureHrgDeriver::Apply(DataRecord& record) const {

@@ -23,16 +23,6 @@ class ProcedureHrgDeriver {
   // and Apply returns false without writing. `qualifiers` must outlive it.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search for the record's dominant procedure
-  // (see PrefetchTriggerValue), a few steps before it runs. Should a step in
-  // between change "Procedure", the lines loaded go unused; nothing else
-  // changes.
-  void Prefetch(const DataRecord& record) const;
-  // The step before Prefetch (see PrefetchTriggerArrays), for the dominant
-  // procedure of "Procedure" as it stands: called before unbundling has
-  // thinned the list, it may ask for another procedure's arrays, which then
-  // go unused.
-  void PrefetchArrays(const DataRecord& record) const;
 
  private:
   bool ready_ = false;

@@ -84,10 +84,12 @@ class APCProcessor : public ModeProcessorBase, private ApcComponents {
   static void SelectHrg(DataRecord& record);
 
  private:
-  // `next`, when set, is the episode grouped after this one.
-  void GroupEpisode(Episode& episode, const Episode* next) const;
-  void CompleteSingleEpisodeSpell(Spell& spell) const;
-  void GroupMultiEpisodeSpell(Spell& spell, bool allEpisodesOk) const;
+  // The episode pipeline and the spell grouping, as tables of steps
+  // (apcprocessor.cpp).
+  struct Steps;
+
+  // Runs the episode pipeline on the spell's episode at `index`.
+  void GroupEpisode(Spell& spell, size_t index) const;
   bool ValidateSpell(Spell& spell) const;
 };
 

@@ -28,10 +28,6 @@ bool PbcDeriver::Apply(DataRecord& record) const {
   return Classify(record, primary);
 }
 
-void PbcDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(pbcTriggers_, record, kItemDiagnosis);
-}
-
 bool PbcDeriver::ApplySpell(DataRecord& record) const {
   const std::string diagnosis = record.item(kItemPDiag);
   if (diagnosis.empty() || !pbcTriggers_) {

@@ -28,9 +28,6 @@ class PbcDeriver {
   bool Apply(DataRecord& record) const;
   // Spell form: the value of "PDiag".
   bool ApplySpell(DataRecord& record) const;
-  // Starts loading what Apply will search for the record (see
-  // PrefetchTriggerValue), a step or two before it runs.
-  void Prefetch(const DataRecord& record) const;
 
  private:
   bool Classify(DataRecord& record, std::string_view diagnosis) const;

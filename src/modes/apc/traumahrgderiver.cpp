@@ -25,10 +25,6 @@ bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceDat
   return true;
 }
 
-void TraumaHrgDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(diagnosisTriggers_, record, kItemDiagnosis);
-}
-
 bool TraumaHrgDeriver::Apply(DataRecord& record) const {
   if (!procedureRanks_) return false;
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);

@@ -29,9 +29,6 @@ class TraumaHrgDeriver {
   // nothing).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search first for the record (see
-  // PrefetchTriggerValue), a step or two before it runs.
-  void Prefetch(const DataRecord& record) const;
 
  private:
   const QualifierLists* qualifiers_ = nullptr;

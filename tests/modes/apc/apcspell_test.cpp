@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "apcfixture.h"
+#include "support/refdatabuilder.h"
 
 namespace hrg {
 namespace {
 
 using testing::ErrorKeys;
 using testing::MakeEpisode;
+using testing::RefDataBuilder;
 using Strings = std::vector<std::string>;
 
 struct EpisodeInput {
@@ -62,15 +64,35 @@ TEST_F(ApcSpellTest, ProceduresJoinWithSeparatorAndOneBlankPerRun) {
   EXPECT_EQ(leading.procedureEpisodes, std::vector<Episode*>(3, &leading.episodes[0]));
 }
 
-TEST_F(ApcSpellTest, RequestSuppliedSpellProceduresAreDiscarded) {
+// A spell-level "Procedure" would break its pairing with procedureEpisodes
+// and is discarded; a spell-level "ProcedureOld" is extended.
+TEST_F(ApcSpellTest, RequestSuppliedSpellProceduresAreReplacedOldProceduresExtended) {
   Spell spell;
   spell.arrayItem("Procedure") = {"W371", "W371", "W371"};
   spell.arrayItem("ProcedureOld") = {"X652"};
   Group(spell, MakeEpisodes({{{"I219"}, {"H221"}}, {{"I219"}, {}}}));
   EXPECT_EQ(spell.arrayItem("Procedure"), (Strings{"H221", "|"}));
   EXPECT_EQ(spell.procedureEpisodes.size(), 2u);
-  EXPECT_EQ(spell.arrayItem("ProcedureOld"), Strings{"H221"});
+  EXPECT_EQ(spell.arrayItem("ProcedureOld"), (Strings{"X652", "H221"}));
   EXPECT_EQ(spell.item("HRG"), "FE20Z");
+}
+
+// Regression: the spell-level "ProcedureOld" of the request used to be emptied
+// before the spell's rules read it.
+TEST_F(ApcSpellTest, SpellRulesReadTheRequestSuppliedOldProcedures) {
+  RefDataBuilder(data)
+      .codes("OldOnly", {{"X701", 1}})
+      .rule("OldX701", RuleType::DataItemInList, "ProcedureOld", 1, 20, 0, "OldOnly")
+      .trigger("Core5", "Default", "0", "OldX701", "WX01Z", "TRUE");
+  ASSERT_TRUE(apc.Init(data));
+  Spell spell;
+  spell.arrayItem("ProcedureOld") = {"X701"};
+  Group(spell, MakeEpisodes({{{"I219"}, {}}, {{"I219"}, {}}}));
+  EXPECT_EQ(spell.arrayItem("ProcedureOld"), Strings{"X701"});
+  EXPECT_EQ(spell.item("HRG"), "WX01Z");
+  EXPECT_EQ(spell.item("GroupingMethodFlag"), "G");
+  // The episodes' own lists do not hold the code.
+  EXPECT_EQ(spell.episodes[0].item("HRG"), "EB10A");
 }
 
 TEST_F(ApcSpellTest, DominantEpisodeAndMergedDiagnoses) {

@@ -1,7 +1,7 @@
 // hrg check: explains whether a reference-data directory is usable.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "records/text.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
+#include "refdata/tablefile.h"
 #include "refdata/tablefilereader.h"
 #include "refdatacheck.h"
 
@@ -23,7 +24,7 @@ struct CheckOptions {
 
 struct TableFile {
   const char* name;
-  bool (*load)(ReferenceData&, const std::string&);
+  bool (*load)(ReferenceData&, hrg::TableFile, std::string*);
   bool header;
 };
 
@@ -92,12 +93,12 @@ std::string JoinRecord(const std::vector<std::string>& fields) {
 
 // Finds the record that raised the LoadError: reads the file again and
 // checks each record against the tables loaded before it.
-void ReportLoadErrorRecord(const TableFile& file, const std::string& path,
+void ReportLoadErrorRecord(const TableFile& file, const TableFolder& folder,
                            const ReferenceData& data) {
   TableFileReader reader;
   TableFileOptions options;
   options.skipHeader = file.header;
-  if (!reader.Open(path, data.tableKey, options)) return;
+  if (!reader.Open(folder.Open(file.name), data.tableKey, options)) return;
   long line = file.header ? 2 : 1;
   for (int count = reader.ReadRecord(); count > 0; count = reader.ReadRecord()) {
     const std::vector<std::string>& fields = reader.fields();
@@ -147,32 +148,46 @@ void PrintTableSizes(const ReferenceData& data) {
   std::printf("  code texts        %zu texts\n", data.codeTexts.size());
 }
 
-// Loads the files one by one as the plug-in does, reporting each; false when
-// any is missing or unreadable or a LoadError stops the load.
+// Loads the files one by one as the plug-in does, all from one folder,
+// reporting each; false when any is missing or unreadable or a LoadError (or
+// running out of memory) stops the load.
 bool LoadAndReport(const std::string& prefix, ReferenceData& data) {
   bool usable = true;
   std::printf("files:\n");
+  const TableFolder folder(prefix);
   for (const TableFile& file : kTableFiles) {
     const std::string path = prefix + file.name;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) {
+    hrg::TableFile opened = folder.Open(file.name);
+    if (opened.missing()) {
       std::printf("  %-30s MISSING (%s)\n", file.name, path.c_str());
-      file.load(data, path);  // empties the table, as a load would
+      file.load(data, std::move(opened), nullptr);  // empties the table, as a load would
       usable = false;
       continue;
     }
+    const uint64_t size = opened.size();
+    const bool isOpen = opened.isOpen();
+    std::string problem;
     try {
-      if (!file.load(data, path)) {
-        std::printf("  %-30s %10ju bytes  UNREADABLE\n", file.name, static_cast<uintmax_t>(size));
+      if (!file.load(data, std::move(opened), &problem)) {
+        if (isOpen) {
+          std::printf("  %-30s %10ju bytes  UNREADABLE: %s\n", file.name,
+                      static_cast<uintmax_t>(size), problem.c_str());
+        } else {
+          std::printf("  %-30s UNREADABLE: %s\n", file.name, problem.c_str());
+        }
         usable = false;
         continue;
       }
     } catch (const LoadError& loadError) {
       std::printf("  %-30s %10ju bytes  LoadError: %s\n", file.name, static_cast<uintmax_t>(size),
                   loadError.what());
-      ReportLoadErrorRecord(file, path, data);
+      ReportLoadErrorRecord(file, folder, data);
       std::printf("  (the plug-in stops loading here: the files after it are not read)\n");
+      return false;
+    } catch (const std::bad_alloc&) {
+      std::printf("  %-30s %10ju bytes  OUT OF MEMORY while loading\n", file.name,
+                  static_cast<uintmax_t>(size));
+      std::printf("  (the plug-in's preparation fails here and keeps its earlier tables)\n");
       return false;
     }
     std::printf("  %-30s %10ju bytes  ok\n", file.name, static_cast<uintmax_t>(size));

@@ -48,16 +48,17 @@ PrepareOutcome PrepareHost(const std::string& directory, const std::string& key)
   for (const char* file : {kValidationListsFile, kCodeListsFile, kRulesFile, kTriggersFile,
                            kCombinationsFile, kCodeTextsFile}) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(prefix + file, ignored)) {
-      outcome.missingFiles.emplace_back(file);
-    }
+    if (!std::filesystem::exists(prefix + file, ignored)) outcome.missingFiles.emplace_back(file);
   }
   Processor& processor = TheProcessor();
   processor.referenceData().tableKey = key;
-  char message[1024];
-  const int prepared = CS_TryPrepare(prefix.c_str(), message, sizeof message);
-  outcome.loadError = message;
-  if (prepared == 1) {
+  bool prepared = false;
+  try {
+    prepared = processor.Prepare(prefix.c_str(), &outcome.problems);
+  } catch (const LoadError& error) {
+    outcome.loadError = error.what();
+  }
+  if (prepared) {
     outcome.loaded = true;
     return outcome;
   }
@@ -80,11 +81,15 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
   for (const std::string& file : outcome.missingFiles) {
     reasons.push_back("missing reference-data file " + prefix + file);
   }
+  if (!outcome.loaded && outcome.missingFiles.empty() && !outcome.problems.empty()) {
+    reasons.push_back("the reference data could not be read: " + outcome.problems);
+  }
   if (!outcome.loadError.empty()) {
     reasons.push_back("the reference data could not be linked: " + outcome.loadError +
                       " (run `hrg check " + directory + "` for the record)");
   }
-  if (!outcome.loaded && outcome.loadError.empty() && outcome.missingFiles.empty()) {
+  if (!outcome.loaded && outcome.loadError.empty() && outcome.missingFiles.empty() &&
+      outcome.problems.empty()) {
     reasons.push_back("a reference-data file in " + prefix + " could not be read");
   }
   const ReferenceData& data = TheProcessor().referenceData();

@@ -19,6 +19,7 @@ std::string DirectoryPrefix(std::string directory);
 // The outcome of preparing the plug-in, with every reason it cannot be used.
 struct PrepareOutcome {
   std::vector<std::string> missingFiles;  // table files that are not there
+  std::string problems;                   // why files could not be read, empty if none
   std::string loadError;                  // text of a LoadError, empty if none
   bool loaded = false;                    // every table file was read
   std::vector<std::string> failedModes;   // modes whose Init failed

@@ -27,17 +27,34 @@
  * CS_Process returns 0 and writes nothing for a null buffer or a length below
  * 256; CS_GetSchema does so for a null buffer or a length of 0.
  *
- * Exceptions: only CS_Prepare (and IProcessor::Prepare) may throw. When the
- * reference tables refer to entries that do not exist, preparation stops and
- * an exception derived from std::runtime_error reaches the host, what() being
- * the message; catch it as std::runtime_error (its own type is not exported).
- * Hosts that cannot catch C++ exceptions (C, other languages) call
- * CS_TryPrepare instead: the same preparation, which never throws and reports
- * that message in a buffer of the host. Every other export never throws.
+ * Exceptions: only CS_Prepare (and IProcessor::Prepare) may throw, and only
+ * one kind of exception: when the reference tables refer to entries that do
+ * not exist, preparation stops and an exception derived from
+ * std::runtime_error reaches the host, what() being the message; catch it as
+ * std::runtime_error (its own type is not exported). Anything else that goes
+ * wrong while preparing, memory running out included, makes the preparation
+ * return 0 instead. Hosts that cannot catch C++ exceptions (C, other
+ * languages) call CS_TryPrepare: the same preparation, which never throws and
+ * reports why it failed in a buffer of the host. Every other export never
+ * throws.
  *
- * Failed preparation: a preparation whose files cannot all be read, or that
- * stops on an exception, changes nothing; after an earlier successful one the
- * modes keep grouping with the tables they were prepared with.
+ * Table files: the six files are read from the one folder that `path` named
+ * when the preparation began, even if the path is switched to another folder
+ * meanwhile (a release replaced by swapping a symbolic link); files rewritten
+ * in place while a preparation reads them are the host's to avoid. A file
+ * that is missing, is not a regular file (a directory, a FIFO, a device), or
+ * holds a record longer than 16 MiB or of more than 65536 fields, is not read
+ * (the records before such a record are). Its table then lacks entries, and
+ * when a later table refers to them the preparation stops as above: without
+ * Lists.csv.enc the rules name lists that do not exist, so CS_Prepare throws
+ * (unless no rule names a list); without Code.csv.enc it returns 0.
+ *
+ * Failed preparation: a preparation that returns 0 because a file could not
+ * be read, or that stops on an exception or on running out of memory,
+ * changes nothing; after an earlier successful one the modes keep grouping
+ * with the tables they were prepared with. (A preparation whose files were
+ * all read but whose modes did not all initialise returns 0 with the new
+ * tables in place.)
  *
  * Threads: CS_Process and CS_GetSchema may run concurrently from any number of
  * threads, as may the descriptive exports. CS_Prepare / CS_TryPrepare must not
@@ -98,13 +115,17 @@ HRG_API int CS_VersionMnr(void);
 /* Prepares the plug-in from the directory `path` (the file names are
  * appended to it as they stand, so it normally ends with a separator).
  * Returns 1 when every table file was read and every mode initialised, 0
- * otherwise; a null path returns 0 and changes nothing. May throw (see
- * Exceptions above). */
+ * otherwise; a null path returns 0 and changes nothing. Throws only for
+ * tables that refer to missing entries (see Exceptions and Table files
+ * above). */
 HRG_API int CS_Prepare(const char* path);
 /* CS_Prepare for hosts that cannot catch exceptions; never throws. On return
  * `message` (when not null and `length` > 0) holds a NUL-terminated text, cut
- * to `length` - 1 characters: empty, or, when preparation stopped on an
- * exception, its message (the result is then 0). */
+ * to `length` - 1 characters: empty after a result of 1. After a 0 it names
+ * each table file that could not be read and why ("Lists.csv.enc is a FIFO,
+ * not a regular file"), then gives the message of the exception that
+ * stopped the preparation, if one did, all separated by "; "; it is empty
+ * when only a mode failed to initialise. */
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length);
 /* Groups one JSON request; the first argument is ignored. See Results. */
 HRG_API int CS_Process(int ignored, const char* request, char* buffer, uint64_t length);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "plugin/processor.h"
 
@@ -12,15 +14,30 @@ constexpr const char* kPluginName = "VH_2223";
 constexpr const char* kPluginKind = "Processor";
 constexpr const char* kProtocolFormat = "JSON";
 constexpr const char* kDescription = "Varnholt 2022-23";
-constexpr const char* kUnknownPreparationError = "unknown error during preparation";
+// Writes texts one after another into the host's message buffer, cut to its
+// length and always NUL-terminated; allocates nothing, so it can report even
+// when memory has run out.
+class MessageWriter {
+ public:
+  MessageWriter(char* message, uint64_t length)
+      : message_(message), capacity_(message == nullptr || length == 0 ? 0 : length - 1) {
+    if (message_ != nullptr && length > 0) message_[0] = '\0';
+  }
 
-void CopyMessage(const char* text, char* message, uint64_t length) {
-  if (message == nullptr || length == 0) return;
-  const size_t size = std::strlen(text);
-  const size_t copied = size < length - 1 ? size : static_cast<size_t>(length - 1);
-  std::memcpy(message, text, copied);
-  message[copied] = '\0';
-}
+  void Append(std::string_view text) {
+    if (message_ == nullptr) return;
+    const uint64_t room = capacity_ - used_;
+    const size_t copied = text.size() < room ? text.size() : static_cast<size_t>(room);
+    std::memcpy(message_ + used_, text.data(), copied);
+    used_ += copied;
+    message_[used_] = '\0';
+  }
+
+ private:
+  char* message_;
+  uint64_t capacity_;
+  uint64_t used_ = 0;
+};
 
 }  // namespace
 
@@ -53,18 +70,32 @@ HRG_API int CS_VersionMjr(void) { return 1; }
 HRG_API int CS_VersionMnr(void) { return 0; }
 
 HRG_API int CS_Prepare(const char* path) {
-  IProcessor* processor = GetPlugin();
-  return processor->Prepare(path) ? 1 : 0;
-}
-
-HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length) {
-  CopyMessage("", message, length);
+  // Processor::Prepare lets only a LoadError through; constructing the
+  // processor on this first call may still run out of memory.
   try {
     return GetPlugin()->Prepare(path) ? 1 : 0;
-  } catch (const std::exception& error) {
-    CopyMessage(error.what(), message, length);
+  } catch (const hrg::LoadError&) {
+    throw;
   } catch (...) {
-    CopyMessage(kUnknownPreparationError, message, length);
+    return 0;
+  }
+}
+
+// The message: the problems of the files that could not be read, then the
+// LoadError that stopped the load, if any.
+HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length) {
+  MessageWriter writer(message, length);
+  std::string problems;
+  try {
+    const bool prepared = static_cast<hrg::Processor*>(GetPlugin())->Prepare(path, &problems);
+    writer.Append(problems);
+    return prepared ? 1 : 0;
+  } catch (const std::exception& error) {
+    writer.Append(problems);
+    if (!problems.empty()) writer.Append(hrg::kProblemSeparator);
+    writer.Append(error.what());
+  } catch (...) {
+    writer.Append(hrg::kUnknownPreparationError);
   }
   return 0;
 }

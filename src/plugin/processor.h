@@ -2,6 +2,8 @@
 
 #include <hrg/plugin.h>
 
+#include <string>
+
 #include "modes/acc.h"
 #include "modes/apc/apcprocessor.h"
 #include "modes/em.h"
@@ -13,6 +15,10 @@
 #include "refdata/referencedata.h"
 
 namespace hrg {
+
+// Why a preparation failed on an exception other than a LoadError.
+inline constexpr const char* kOutOfMemoryMessage = "out of memory during preparation";
+inline constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
 // The single object behind the exports: the reference data, the registry and
 // the seven modes, held by value and constructed in this member order.
@@ -32,7 +38,15 @@ class Processor : public IProcessor {
 
   int Process(int ignored, const char* request, char* buffer, uint64_t length) override;
   int GetSchema(char* buffer, uint64_t length) override;
+  // Prepare(path, nullptr).
   bool Prepare(const char* path) override;
+  // Loads the tables of `path` and initialises the modes. Only a LoadError
+  // leaves it; any other exception (memory exhausted) makes it return false
+  // with the tables and modes of the earlier preparation in place. For a
+  // false result, `problems` (when not null) gets why: the files that could
+  // not be read, or the exception; on a LoadError it holds the files that
+  // could not be read before it.
+  bool Prepare(const char* path, std::string* problems);
 
   const ModeRegistry& registry() const { return registry_; }
   ReferenceData& referenceData() { return referenceData_; }

@@ -2,22 +2,26 @@
 
 #include <string>
 
+#include "refdata/tablefile.h"
+
 namespace hrg {
 
 class ReferenceData;
 
-// The six loaders, in load order. Each empties its own table, then reads its
-// file; false when the file could not be opened or a read error cut it short
-// (the records read before the error are kept). Emptying the code lists also
-// empties the rules, and emptying the rules the triggers and combinations,
-// since these point into them. The rule, trigger and combination loaders may
-// throw LoadError with one of the messages below.
-bool LoadValidationLists(ReferenceData& data, const std::string& path);
-bool LoadCodeLists(ReferenceData& data, const std::string& path);
-bool LoadRules(ReferenceData& data, const std::string& path);
-bool LoadTriggers(ReferenceData& data, const std::string& path);
-bool LoadCombinations(ReferenceData& data, const std::string& path);
-bool LoadCodeTexts(ReferenceData& data, const std::string& path);
+// The six loaders, in load order. Each empties its own table, then reads
+// `file`; false when the file did not open (missing, not a regular file) or
+// reading stopped early on a read error or on a record beyond the reader's
+// limits (the records read before are kept). `problem`, when not null, then
+// receives why, naming the file. Emptying the code lists also empties the
+// rules, and emptying the rules the triggers and combinations, since these
+// point into them. The rule, trigger and combination loaders may throw
+// LoadError with one of the messages below.
+bool LoadValidationLists(ReferenceData& data, TableFile file, std::string* problem);
+bool LoadCodeLists(ReferenceData& data, TableFile file, std::string* problem);
+bool LoadRules(ReferenceData& data, TableFile file, std::string* problem);
+bool LoadTriggers(ReferenceData& data, TableFile file, std::string* problem);
+bool LoadCombinations(ReferenceData& data, TableFile file, std::string* problem);
+bool LoadCodeTexts(ReferenceData& data, TableFile file, std::string* problem);
 
 inline constexpr const char* kRuleListMissingMessage =
     "InputRules - Rule list missing from list database";

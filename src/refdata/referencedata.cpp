@@ -1,23 +1,46 @@
 #include "refdata/referencedata.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "refdata/loaders.h"
+#include "refdata/tablefile.h"
 
 namespace hrg {
 
-bool ReferenceData::Load(const std::string& directory) {
+bool ReferenceData::Load(const std::string& directory, std::string* problems) {
+  // One folder for all six files, even if the path is switched meanwhile.
+  const TableFolder folder(directory);
+  // A reason shared by several files (an empty key) is given once.
+  std::vector<std::string> reported;
+  const auto report = [problems, &reported](const std::string& problem) {
+    if (problems == nullptr) return;
+    if (std::find(reported.begin(), reported.end(), problem) != reported.end()) return;
+    reported.push_back(problem);
+    if (!problems->empty()) problems->append(kProblemSeparator);
+    problems->append(problem);
+  };
+  // A folder that cannot be opened fails every file for the same reason.
+  if (!folder.problem().empty()) report(folder.problem());
+  std::string problem;
+  const auto load = [&](auto loader, const char* fileName) {
+    problem.clear();
+    const bool loaded = loader(*this, folder.Open(fileName), &problem);
+    if (!loaded && folder.problem().empty()) report(problem);
+    return loaded;
+  };
   // Order matters: rules name code lists, triggers and combinations name rules.
   // Rules kept from an earlier load search their lists directly until the
   // lists are complete again.
   SealRuleLists(rules, false);
   bool result = true;
-  result = LoadValidationLists(*this, directory + kValidationListsFile) && result;
-  result = LoadCodeLists(*this, directory + kCodeListsFile) && result;
-  result = LoadRules(*this, directory + kRulesFile) && result;
-  result = LoadTriggers(*this, directory + kTriggersFile) && result;
-  result = LoadCombinations(*this, directory + kCombinationsFile) && result;
-  result = LoadCodeTexts(*this, directory + kCodeTextsFile) && result;
+  result = load(LoadValidationLists, kValidationListsFile) && result;
+  result = load(LoadCodeLists, kCodeListsFile) && result;
+  result = load(LoadRules, kRulesFile) && result;
+  result = load(LoadTriggers, kTriggersFile) && result;
+  result = load(LoadCombinations, kCombinationsFile) && result;
+  result = load(LoadCodeTexts, kCodeTextsFile) && result;
   SealRuleLists(rules);
   return result;
 }

@@ -113,7 +113,7 @@ TEST_F(PluginExportsTest, PreparationThatCannotStartChangesNothing) {
   EXPECT_EQ(host_.TryPrepare(nullptr, message, sizeof(message)), 0);
   EXPECT_STREQ(message, "");
   EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", message, sizeof(message)), 0);
-  EXPECT_STREQ(message, "");
+  EXPECT_STREQ(message, "the folder /nonexistent/hrg/tables/ is missing");
   EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", nullptr, 0), 0);
   EXPECT_EQ(host_.Prepare("/nonexistent/hrg/tables/"), 0);
   EXPECT_EQ(Schema().text, kEmptySchema);

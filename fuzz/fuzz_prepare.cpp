@@ -4,8 +4,8 @@
 // target enciphers; the other five are the sample data's. The folder is
 // prepared through CS_TryPrepare, then a request of every mode is grouped and
 // the schema fetched, so that the modes' Init and their grouping run on the
-// damaged tables. A preparation that fails keeps the tables of an earlier one;
-// those were grouped with when they were prepared.
+// damaged tables. A preparation that fails keeps the tables of an earlier
+// input, so its requests repeat what that input's run already grouped.
 
 #include <hrg/plugin.h>
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hrg::fuzz::CheckAnswer(result, answer.get(), kAnswerCapacity, kMinimumAnswerCapacity);
   }
   std::unique_ptr<char[]> schema(new char[kSchemaCapacity]);
-  hrg::fuzz::CheckAnswer(CS_GetSchema(schema.get(), kSchemaCapacity), schema.get(),
-                         kSchemaCapacity, 1);
+  hrg::fuzz::CheckAnswer(CS_GetSchema(schema.get(), kSchemaCapacity), schema.get(), kSchemaCapacity,
+                         1);
   return 0;
 }

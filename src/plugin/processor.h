@@ -42,7 +42,8 @@ class Processor : public IProcessor {
   bool Prepare(const char* path) override;
   // Loads the tables of `path` and initialises the modes. Only a LoadError
   // leaves it; any other exception (memory exhausted) makes it return false
-  // with the tables and modes of the earlier preparation in place. For a
+  // with the tables and modes of the earlier preparation in place (see
+  // SetUpModes for an exception while the modes are initialised). For a
   // false result, `problems` (when not null) gets why: the files that could
   // not be read, or the exception; on a LoadError it holds the files that
   // could not be read before it.

@@ -176,19 +176,20 @@ void ProcessTrigger(ReferenceData& data, const Fields& fields) {
 
 bool LoadValidationLists(ReferenceData& data, TableFile file, std::string* problem) {
   data.validationLists.clear();
-  return ReadTable(data, std::move(file), problem, false, Exactly(2), [&data](const Fields& fields) {
-    data.validationLists[fields[0]].insert(fields[1]);
-  });
+  return ReadTable(
+      data, std::move(file), problem, false, Exactly(2),
+      [&data](const Fields& fields) { data.validationLists[fields[0]].insert(fields[1]); });
 }
 
 bool LoadCodeLists(ReferenceData& data, TableFile file, std::string* problem) {
   data.codeLists.clear();
   ClearCodeListDependents(data);
-  return ReadTable(data, std::move(file), problem, false, Exactly(3), [&data](const Fields& fields) {
-    int32_t value = kNoValue;
-    if (!fields[2].empty()) value = ParseStrictInt32(fields[2]).value_or(kNoValue);
-    data.codeLists[fields[0]][fields[1]] = value;
-  });
+  return ReadTable(data, std::move(file), problem, false, Exactly(3),
+                   [&data](const Fields& fields) {
+                     int32_t value = kNoValue;
+                     if (!fields[2].empty()) value = ParseStrictInt32(fields[2]).value_or(kNoValue);
+                     data.codeLists[fields[0]][fields[1]] = value;
+                   });
 }
 
 bool LoadRules(ReferenceData& data, TableFile file, std::string* problem) {
@@ -215,10 +216,12 @@ bool LoadCombinations(ReferenceData& data, TableFile file, std::string* problem)
 
 bool LoadCodeTexts(ReferenceData& data, TableFile file, std::string* problem) {
   data.codeTexts.clear();
-  return ReadTable(data, std::move(file), problem, false, Exactly(4), [&data](const Fields& fields) {
-    if (fields[0] != kHrgCodeType || !fields[2].starts_with(kUngroupedCodePrefix)) return;
-    data.codeTexts[fields[2]] = fields[3];
-  });
+  return ReadTable(data, std::move(file), problem, false, Exactly(4),
+                   [&data](const Fields& fields) {
+                     if (fields[0] != kHrgCodeType || !fields[2].starts_with(kUngroupedCodePrefix))
+                       return;
+                     data.codeTexts[fields[2]] = fields[3];
+                   });
 }
 
 }  // namespace hrg

@@ -156,7 +156,8 @@ TableFile TableFolder::Open(std::string_view fileName) const {
     file.Fail(file.name_ + " cannot be opened");
     return file;
   }
-  file.size_ = std::filesystem::file_size(path, error);
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  file.size_ = error ? 0 : size;
   return file;
 }
 

@@ -22,8 +22,7 @@ std::string TooManyFields() {
 
 }  // namespace
 
-bool TableFileReader::Open(TableFile file, std::string_view key,
-                           const TableFileOptions& options) {
+bool TableFileReader::Open(TableFile file, std::string_view key, const TableFileOptions& options) {
   file_ = std::move(file);
   options_ = options;
   position_ = 0;

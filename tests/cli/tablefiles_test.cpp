@@ -58,9 +58,8 @@ TEST(TableFilesTest, ToolsNameTheFileAndWhatIsWrongWithIt) {
       {"a FIFO in place of the code lists",
        [](const TempDir& dir) {
          const std::string packed = PackEditedSample(dir, "Lists.csv", Unchanged);
-         Replace(packed + "Lists.csv.enc", [&] {
-           ASSERT_EQ(::mkfifo((packed + "Lists.csv.enc").c_str(), 0600), 0);
-         });
+         Replace(packed + "Lists.csv.enc",
+                 [&] { ASSERT_EQ(::mkfifo((packed + "Lists.csv.enc").c_str(), 0600), 0); });
          return packed;
        },
        "Lists.csv.enc is a FIFO, not a regular file", true},
@@ -152,9 +151,9 @@ TEST(TableFilesTest, CheckReadsOneFolderWhileItIsSwitched) {
   const std::string first = PackEditedSample(firstDir, "Code.csv", Unchanged);
   // The second release differs in its first and its fourth file.
   const std::string second = PackEditedSample(secondDir, "TriggerAndRulesToHrg.csv", ExtraTrigger);
-  fs::copy_file(PackEditedSample(edits, "ValidationLists.csv", DropAge45) +
-                    "ValidationLists.csv.enc",
-                second + "ValidationLists.csv.enc", fs::copy_options::overwrite_existing);
+  fs::copy_file(
+      PackEditedSample(edits, "ValidationLists.csv", DropAge45) + "ValidationLists.csv.enc",
+      second + "ValidationLists.csv.enc", fs::copy_options::overwrite_existing);
   const std::string firstSizes = TableSizes(RunCli({"check", first}).out);
   const std::string secondSizes = TableSizes(RunCli({"check", second}).out);
   ASSERT_NE(firstSizes, secondSizes);

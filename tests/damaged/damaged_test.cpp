@@ -203,8 +203,7 @@ std::vector<DamageCase> Cases() {
        Outcome::Fails, "Code.csv.enc is a character device, not a regular file"},
       {"17 MiB record at the end of the code lists",
        Rewrite(kCodeListsFile, base.codeLists + "Long," + std::string(17 << 20, 'C') + ",1\n"),
-       Outcome::Fails,
-       "Lists.csv.enc is damaged: the record at line 4 is longer than 16 MiB", "",
+       Outcome::Fails, "Lists.csv.enc is damaged: the record at line 4 is longer than 16 MiB", "",
        [](const ReferenceData& data) {
          EXPECT_NE(data.findCodeList("DiagList"), nullptr) << "the records before it are kept";
          EXPECT_EQ(data.findCodeList("Long"), nullptr);

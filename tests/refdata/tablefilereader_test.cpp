@@ -1,7 +1,6 @@
 #include "refdata/tablefilereader.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -236,7 +235,8 @@ TEST(TableFileReaderTest, RecordBeyondTheLimitsStopsTheReading) {
   const std::string before = "a,b\n\"c\nd\",e\n";  // lines 1 to 3
   const size_t maxBytes = TableFileReader::kMaxRecordBytes;
   const size_t maxFields = TableFileReader::kMaxRecordFields;
-  const std::string tooLong = "table.csv.enc is damaged: the record at line 4 is longer than 16 MiB";
+  const std::string tooLong =
+      "table.csv.enc is damaged: the record at line 4 is longer than 16 MiB";
   const struct {
     const char* name;
     std::string record;

@@ -107,7 +107,18 @@ run_long() {
         next_report=$((SECONDS + 600))
       fi
     done
-    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    # libFuzzer exits with 72 when it is interrupted (a worker stopped by
+    # SIGINT): its figures stand, but it found nothing.
+    local interrupted=0 status
+    for pid in "${pids[@]}"; do
+      status=0
+      wait "$pid" || status=$?
+      if [ "$status" -eq 72 ]; then
+        interrupted=1
+      elif [ "$status" -ne 0 ]; then
+        failed=1
+      fi
+    done
     local executed=0 log units
     for log in "${logs[@]}"; do
       units=$(grep -aE '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
@@ -121,6 +132,8 @@ run_long() {
     if [ "$failed" -ne 0 ]; then
       found=1
       echo "  FOUND: see ${logs[*]} and $build/artifacts/"
+    elif [ "$interrupted" -ne 0 ]; then
+      echo "  interrupted before the end; nothing found"
     else
       echo "  nothing found"
     fi

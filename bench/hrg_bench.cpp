@@ -7,7 +7,9 @@
 // (episodes of the `hrg group` batch, default 1000000),
 // HRG_BENCH_SOAK_REQUESTS (requests of the
 // memory soak, default 10000000), HRG_BENCH_MAX_THREADS (default: all cores),
-// HRG_BENCH_ONLY_SUITES=1 (run only the Google Benchmark suites).
+// HRG_BENCH_ONLY_SUITES=1 (run only the Google Benchmark suites),
+// HRG_BENCH_WRITE_DATA=DIR (write the tables and the batch to DIR, run
+// nothing).
 
 #include <benchmark/benchmark.h>
 #include <hrg/plugin.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -374,7 +377,6 @@ double Throughput(const std::vector<const std::string*>& pool, const std::vector
   return total / seconds;
 }
 
-#ifdef HRG_CLI_PATH
 // A JSON Lines batch of admitted-care spells of 1 to 6 episodes holding at
 // least `episodes` episodes in all; returns the number of episodes.
 size_t WriteAdmittedBatch(const std::string& path, const CodeUniverse& codes, size_t episodes) {
@@ -388,6 +390,7 @@ size_t WriteAdmittedBatch(const std::string& path, const CodeUniverse& codes, si
   return written;
 }
 
+#ifdef HRG_CLI_PATH
 // Episodes per second that `hrg group` reports for the batch (its clock starts
 // after preparation), or 0 when it did not run.
 double GroupBatch(const std::string& refdata, const std::string& batch, size_t threads) {
@@ -505,7 +508,31 @@ void AddScalingTargets(std::vector<Target>& targets, const std::string& what,
   }
 }
 
+// Writes the enciphered national-scale tables and the admitted-care batch
+// into `directory` (created if need be) for runs of the tools by hand, as
+// comparisons of two builds take them.
+int WriteData(const std::string& directory) {
+  std::error_code ignored;
+  std::filesystem::create_directories(directory, ignored);
+  const NationalDataSet data(kDataSeed);
+  const std::string error = data.WriteEnciphered(directory, kDefaultTableKey);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const std::string batch = directory + "batch.jsonl";
+  const size_t episodes = WriteAdmittedBatch(batch, data.codes(),
+                                             EnvironmentCount("HRG_BENCH_BATCH_EPISODES", 1000000));
+  std::printf("tables in %s, %zu episodes in %s\n", directory.c_str(), episodes, batch.c_str());
+  return 0;
+}
+
 void Run(int argc, char** argv) {
+  if (const char* directory = std::getenv("HRG_BENCH_WRITE_DATA")) {
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    std::exit(WriteData(path));
+  }
   benchmark::Initialize(&argc, argv);
   Context& context = Shared();
   SetUp(context);

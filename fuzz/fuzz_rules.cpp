@@ -98,9 +98,9 @@ void FillRecord(FuzzedDataProvider& input, hrg::DataRecord& record) {
     const int count = input.ConsumeIntegralInRange(0, kMaxElements);
     for (int i = 0; i < count; ++i) list.push_back(Text(input, kCodes));
   }
-  if (input.ConsumeBool()) record.item(hrg::kGateTriggerField) = Text(input, kItems);
-  if (input.ConsumeBool()) record.item(hrg::kGateTriggerPos) = Text(input, kPositions);
-  if (input.ConsumeBool()) record.item(hrg::kDgvp) = Text(input, kCodes);
+  if (input.ConsumeBool()) record.item(hrg::kItemGateTriggerField) = Text(input, kItems);
+  if (input.ConsumeBool()) record.item(hrg::kItemGateTriggerPos) = Text(input, kPositions);
+  if (input.ConsumeBool()) record.item(hrg::kItemDgvp) = Text(input, kCodes);
 }
 
 }  // namespace

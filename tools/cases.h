@@ -1,40 +1,69 @@
 #pragma once
 
-#include <istream>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "csv.h"
+#include "csvheader.h"
 
 namespace hrg::cli {
+
+// Where one CSV row stands in its input: its record number (the header is
+// record 1) and the line it starts on, which differ once a quoted cell has
+// held a line break.
+struct RowPlace {
+  long record = 0;
+  long line = 0;
+};
+
+// "line 7", or "record 5 (line 7)" where the two differ.
+std::string PlaceText(const RowPlace& place);
 
 // One case of a batch: the request built from the input, or the reason the
 // input could not be made into one.
 struct Case {
-  long line = 0;               // input line on which the case starts
-  std::vector<long> rowLines;  // CSV input: the line of each episode row
+  long line = 0;               // JSON Lines: the line; CSV: the record of the first row
+  std::vector<RowPlace> rows;  // CSV input: where each episode row stands
   std::string spellId;
   std::string request;  // the JSON request; empty when inputError is set
   std::string inputError;
+  // Faults of the input that do not stop the case from being grouped; the
+  // output adds each to the spell's "Errors" under the field INPUT.
+  std::vector<std::string> inputNotes;
+  bool unknownMode = false;  // the request names a mode the plug-in does not have
+  long trimmedCells = 0;     // CSV cells that had blanks around them, trimmed
   // The input as read, made into `request` (or an input error) by the
   // source's Complete, so that this work runs on the worker threads: the line
-  // of a JSON Lines case, the rows of a CSV spell.
+  // of a JSON Lines case, the rows of a CSV spell (which stay, for the
+  // columns the output copies).
   std::string rawLine;
   std::vector<CsvRecord> rawRows;
 };
 
-// Spreadsheet programs often start a UTF-8 text with a byte order mark: an
-// input may begin with one, and it is not part of the first line or cell.
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The plug-in's whole answer to a request it cannot read at all, and what a
+// batch says of such a case; what it says of a case whose response no buffer
+// the tool allows holds.
+inline constexpr std::string_view kRejectedResponse = "{}";
+inline constexpr const char* kRejectedMessage =
+    "the plug-in did not accept the request (\"Group\" must be a string naming a mode)";
+inline constexpr const char* kResponseTooLargeMessage = "the response is too large";
+
+// A request names its mode with this key: a line without it never names one.
+inline constexpr std::string_view kGroupKey = "\"Group\"";
+
+// An input error of line `line`: "line N: " and the message.
+std::string LineError(long line, std::string_view message);
 
 // Turns the raw line of a JSON Lines case into its request or input error;
 // with a mode, a request that names no "Group" is given that mode. Does
 // nothing for a case without a raw line.
 void CompleteCase(Case& pending, const std::string& mode);
+
+// The "Group" of a request when it is a string, else empty.
+std::string GroupOf(std::string_view request);
 
 // Reads cases one by one. Next returns false at the end of the input; the
 // case it gives is made into its request by Complete, which may be called
@@ -48,22 +77,10 @@ class CaseSource {
   virtual void Complete(Case& pending) const = 0;
 };
 
-// What a CSV input holds besides the items: the column of the spell
-// identifier and the extra items to ask the plug-in for.
-struct CsvInputOptions {
-  std::string mode;
-  std::string spellIdColumn = "SpellId";
-  std::vector<std::string> extraSpellItems;
-  std::vector<std::string> extraEpisodeItems;
-};
-
-// One row per episode; consecutive rows with the same non-empty spell
-// identifier form a spell. Throws std::runtime_error for an unusable header.
-std::unique_ptr<CaseSource> MakeCsvSource(std::istream& input, const CsvInputOptions& options);
-
-// The output fields of one mode, as the schema lists them (without the fixed
-// "Id" and "Errors").
+// The input and output fields of one mode, as the schema lists them
+// (without the fixed output "Id" and "Errors").
 struct ModeFields {
+  std::vector<InputField> episodeInputs;  // with the leading "Id"
   std::vector<std::string> spellFields;
   std::vector<std::string> episodeFields;
 };
@@ -79,19 +96,25 @@ class CaseSink {
   // Appends the output record (or CSV rows) of one case to `out`.
   virtual void Append(std::string& out, const Case& done, std::string_view response) const = 0;
   // Whether Append reads the spell "Id" of a case that has a response (else
-  // it needs only the response, and the case's inputError and line).
+  // it needs only the response, and the case's inputError, line and
+  // unknownMode).
   virtual bool usesSpellId() const = 0;
 };
 
 // The plug-in's responses, one per line; a case whose input was unusable
-// gets a record of the same shape whose error says why, with its line.
+// gets a record of the same shape whose error says why, with its "Line", and
+// the answer to a request naming an unknown mode gets its "Line" too.
 std::unique_ptr<CaseSink> MakeJsonLinesSink();
-
-// One row per episode with the episode output fields, the spell output
-// fields (prefixed "Spell_") and the errors of both.
-std::unique_ptr<CaseSink> MakeCsvSink(const ModeFields& fields, const CsvInputOptions& extras);
 
 // The record written for a case whose input was unusable.
 std::string UnusableInputRecord(const Case& unusable);
+
+// `response` with one INPUT error per note added to the end of its spell
+// "Errors" (created after "Success" when it has none); the response as it is
+// when it is not a JSON object.
+std::string WithInputErrors(std::string_view response, const std::vector<std::string>& notes);
+
+// The field of the errors the tool itself files.
+inline constexpr const char* kInputField = "INPUT";
 
 }  // namespace hrg::cli

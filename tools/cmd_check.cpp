@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "host.h"
+#include "provenance.h"
 #include "records/text.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
@@ -200,6 +201,9 @@ int RunCheck(const CheckOptions& options) {
   ReferenceData data;
   data.tableKey = ResolveTableKey(options.key);
   std::printf("reference data: %s\n", prefix.c_str());
+  for (const std::string& line : ProvenanceLines(TableProvenance(prefix))) {
+    std::printf("%s\n", line.c_str());
+  }
   const bool loaded = LoadAndReport(prefix, data);
   PrintTableSizes(data);
   if (!loaded) {
@@ -211,28 +215,14 @@ int RunCheck(const CheckOptions& options) {
   // With a wrong key every list is missing: the first reason per mode says enough.
   const bool nearlyEmpty = TablesLookEmpty(data);
   bool allModes = true;
-  for (const std::string& mode : RegisteredModes()) {
-    const bool failed = std::find(outcome.failedModes.begin(), outcome.failedModes.end(), mode) !=
+  for (const std::string& name : RegisteredModes()) {
+    const bool failed = std::find(outcome.failedModes.begin(), outcome.failedModes.end(), name) !=
                         outcome.failedModes.end();
     allModes = allModes && !failed;
-    const std::vector<Requirement> missing = MissingRequirements(mode, data);
-    if (!failed) {
-      std::printf("  %-4s ok\n", mode.c_str());
-    } else if (missing.empty()) {
-      std::printf("  %-4s FAILED: Init reports failure for a reason this check does not know\n",
-                  mode.c_str());
-    } else {
-      std::printf("  %-4s FAILED: %s is missing\n", mode.c_str(),
-                  missing.front().Describe().c_str());
-      for (size_t i = 1; i < missing.size() && !nearlyEmpty; ++i) {
-        std::printf("       also missing: %s\n", missing[i].Describe().c_str());
-      }
-    }
-    if (nearlyEmpty) continue;
-    for (const Requirement& optional : MissingOptional(mode, data)) {
-      std::printf("       warning: %s is missing: %s\n", optional.Describe().c_str(),
-                  optional.consequence.c_str());
-    }
+    const std::vector<std::string> lines =
+        DescribeModeCheck(*FindMode(name), !failed, data, nearlyEmpty);
+    std::printf("  %-4s %s\n", name.c_str(), lines.front().c_str());
+    for (size_t i = 1; i < lines.size(); ++i) std::printf("       %s\n", lines[i].c_str());
   }
   if (!allModes && nearlyEmpty) {
     std::printf("  (the tables are nearly empty: is the table key right?)\n");
@@ -249,8 +239,7 @@ void AddCheckCommand(CLI::App& app, int& exitCode) {
       "check",
       "Check a reference-data directory: each file, a LoadError with the record behind it, the "
       "table sizes, and for each mode whether it can be initialised and what it lacks");
-  command->add_option("directory", options->directory, "Directory of the six table files")
-      ->capture_default_str();
+  command->add_option("directory", options->directory, kRefdataOptionHelp);
   command->add_option("--key", options->key,
                       "Table key (default: $HRG_TABLE_KEY, else the standard key)");
   command->callback([options, &exitCode] { exitCode = RunCheck(*options); });

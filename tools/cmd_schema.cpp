@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "fieldsdoc.h"
 #include "host.h"
 #include "json.h"
 
@@ -14,6 +15,7 @@ struct SchemaOptions {
   std::string refdata = DefaultRefdataDirectory();
   std::string key;
   bool pretty = false;
+  bool markdown = false;
 };
 
 std::string Pretty(const std::string& compact) {
@@ -37,7 +39,9 @@ int RunSchema(const SchemaOptions& options) {
   }
   if (!usable) return 1;
   const std::string schema = FetchSchema();
-  const std::string text = options.pretty ? Pretty(schema) : schema;
+  const std::string text = options.markdown ? FieldTablesMarkdown(schema)
+                           : options.pretty ? Pretty(schema)
+                                            : schema;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
@@ -49,9 +53,13 @@ void AddSchemaCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<SchemaOptions>();
   CLI::App* command = app.add_subcommand(
       "schema", "Print the schema document: every mode with its input and output fields");
-  command->add_flag("--pretty", options->pretty, "Indent the document");
-  command->add_option("--refdata", options->refdata, "Directory of the six table files")
-      ->capture_default_str();
+  CLI::Option* pretty = command->add_flag("--pretty", options->pretty, "Indent the document");
+  command
+      ->add_flag("--markdown", options->markdown,
+                 "Print the field tables of docs/fields.md (each mode's fields, kinds and "
+                 "attributes) instead of the document")
+      ->excludes(pretty);
+  command->add_option("--refdata", options->refdata, kRefdataOptionHelp);
   command->add_option("--key", options->key,
                       "Table key (default: $HRG_TABLE_KEY, else the standard key)");
   command->callback([options, &exitCode] { exitCode = RunSchema(*options); });

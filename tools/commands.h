@@ -12,5 +12,8 @@ void AddSchemaCommand(CLI::App& app, int& exitCode);
 void AddPackCommands(CLI::App& app, int& exitCode);  // pack, unpack
 void AddGroupCommand(CLI::App& app, int& exitCode);
 void AddCheckCommand(CLI::App& app, int& exitCode);
+#ifdef HRG_WITH_SERVE
+void AddServeCommand(CLI::App& app, int& exitCode);  // tools/serve/
+#endif
 
 }  // namespace hrg::cli

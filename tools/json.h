@@ -20,6 +20,15 @@
 
 namespace hrg::cli {
 
+// The writer of JSON files meant for people to read too (--provenance).
+using PrettyJsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+// Writes `text` as a JSON string, whatever bytes it holds.
+template <typename Writer>
+void WriteString(Writer& writer, std::string_view text) {
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
 // Reads `text` into `handler` from a copy in `copy` (the handler's texts
 // point into it): by the plug-in's scanner of plain texts when the text is
 // in that form, else by RapidJSON in place, which decides as it always

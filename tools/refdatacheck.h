@@ -1,44 +1,37 @@
 #pragma once
 
+#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "refdata/requirement.h"
+
 namespace hrg {
+class ModeProcessorBase;
 class ReferenceData;
-}
+}  // namespace hrg
 
 namespace hrg::cli {
 
-// One entry of the reference data that a mode's Init looks up.
-struct Requirement {
-  enum class Kind { CodeList, ValidationList, TriggerSetting, TriggerKind, TriggerValue };
-  Kind kind;
-  std::string setting;  // trigger setting, or the list name for the two list kinds
-  std::string triggerKind;
-  std::string value;
-  // False: Init still succeeds without it, but the mode loses a check or a
-  // result (a validation rule that is left out, a trigger value never found).
-  bool fatal = true;
-  std::string consequence;  // for a non-fatal requirement: what is lost
-  // Fatal only when the setting exists (a category that is off when its
-  // setting is absent altogether).
-  bool whenSettingExists = false;
+// The requirements that `data` lacks and Init cannot do without, in the order
+// of the declaration; the first is the one that stops Init.
+std::vector<const Requirement*> MissingRequirements(std::span<const Requirement> requirements,
+                                                    const ReferenceData& data);
 
-  bool IsPresent(const ReferenceData& data) const;
-  // For example: trigger setting "EM" kind "AEPatGroup" (TriggerAndRulesToHrg.csv.enc)
-  std::string Describe() const;
-};
+// The requirements that `data` lacks and Init does without.
+std::vector<const Requirement*> MissingOptional(std::span<const Requirement> requirements,
+                                                const ReferenceData& data);
 
-// What the mode named `mode` looks up at Init, in the order it looks.
-std::vector<Requirement> ModeRequirements(std::string_view mode);
+// What stopped the mode's last Init: its initFailure without the mode's name
+// in front; empty when it succeeded.
+std::string InitFailureReason(const ModeProcessorBase& mode);
 
-// The fatal requirements of `mode` that `data` lacks, in Init order; the
-// first is the one that stops Init.
-std::vector<Requirement> MissingRequirements(std::string_view mode, const ReferenceData& data);
-
-// The non-fatal requirements of `mode` that `data` lacks.
-std::vector<Requirement> MissingOptional(std::string_view mode, const ReferenceData& data);
+// What `hrg check` says of one mode, from its declaration and its last Init:
+// a line "ok", or "FAILED: " with what stops Init, then "also missing: " for
+// each other entry Init cannot do without, then "warning: " for each entry
+// it does without and what that costs (neither with `firstOnly`).
+std::vector<std::string> DescribeModeCheck(const ModeProcessorBase& mode, bool initialised,
+                                           const ReferenceData& data, bool firstOnly);
 
 // True when no table holds more than a handful of entries: the sign of a
 // wrong table key.

@@ -54,7 +54,9 @@
  * changes nothing; after an earlier successful one the modes keep grouping
  * with the tables they were prepared with. (A preparation whose files were
  * all read but whose modes did not all initialise returns 0 with the new
- * tables in place.)
+ * tables in place: the other modes group with them, and a failed mode groups
+ * as far as its steps bound before the missing entry allow; the schema keeps
+ * its field lists.) CS_TryPrepare's message says which of these happened.
  *
  * Threads: CS_Process and CS_GetSchema may run concurrently from any number of
  * threads, as may the descriptive exports. CS_Prepare / CS_TryPrepare must not
@@ -64,28 +66,48 @@
  * exports and their conventions), 11. CS_VersionMjr() and CS_VersionMnr() are
  * the plug-in's own major and minor version, 1.0. PluginInfo.infoVersion is
  * the layout version of PluginInfo, 1.
+ *
+ * Windows (hrg.dll): the C exports follow the C calling convention with
+ * plain C types, so any Windows host may call them, MSVC-built ones
+ * included; load the DLL with LoadLibrary and resolve each export with
+ * GetProcAddress into its PFN_ type below. IProcessor and the exception that
+ * CS_Prepare may throw follow GCC's C++ ABI: only C++ hosts built with
+ * MinGW-w64's GCC may use GetPlugin's object or catch that exception. Every
+ * other host prepares with CS_TryPrepare.
  */
 #ifndef HRG_PLUGIN_H
 #define HRG_PLUGIN_H
 
 #include <stdint.h>
 
+/* HRG_API marks what the library exports. On Windows it is dllexport while
+ * the library is built (HRG_BUILDING_LIBRARY) and dllimport for hosts that
+ * link against its import library. IProcessor's members are marked one by
+ * one there, not the class as a whole: GCC would also export the type_info
+ * of every polymorphic class of a file that derives from a dllexport class.
+ * Its virtual table and type info are exported by name instead (hrg.def). */
 #if defined(_WIN32)
+#if defined(HRG_BUILDING_LIBRARY)
 #define HRG_API __declspec(dllexport)
 #else
+#define HRG_API __declspec(dllimport)
+#endif
+#define HRG_CLASS_API
+#else
 #define HRG_API __attribute__((visibility("default")))
+#define HRG_CLASS_API HRG_API
 #endif
 
 #ifdef __cplusplus
 /* The single processor object's interface, exported for C++ hosts that call
  * the processor directly through GetPlugin(). */
-class HRG_API IProcessor {
+class HRG_CLASS_API IProcessor {
  public:
-  IProcessor();
-  IProcessor(const IProcessor&);
-  virtual ~IProcessor();
+  HRG_API IProcessor();
+  HRG_API IProcessor(const IProcessor&);
+  HRG_API virtual ~IProcessor();
   /* Copies nothing: the interface has no data. */
-  IProcessor& operator=(const IProcessor&);
+  HRG_API IProcessor& operator=(const IProcessor&);
   virtual int Process(int ignored, const char* request, char* buffer, uint64_t length) = 0;
   virtual int GetSchema(char* buffer, uint64_t length) = 0;
   virtual bool Prepare(const char* path) = 0;
@@ -104,7 +126,12 @@ typedef struct PluginInfo {
   const char* description;    /* "Varnholt 2022-23" */
 } PluginInfo;
 
+/* <windows.h> declares a GetVersion of its own, so on Windows this one is
+ * declared only for the library itself or when HRG_DECLARE_GETVERSION is
+ * defined; hosts there resolve it by name (PFN_GetVersion below). */
+#if !defined(_WIN32) || defined(HRG_BUILDING_LIBRARY) || defined(HRG_DECLARE_GETVERSION)
 HRG_API int GetVersion(void);
+#endif
 HRG_API IProcessor* GetPlugin(void);
 HRG_API PluginInfo Info(void);
 HRG_API const char* CS_PluginName(void);
@@ -121,16 +148,39 @@ HRG_API int CS_VersionMnr(void);
 HRG_API int CS_Prepare(const char* path);
 /* CS_Prepare for hosts that cannot catch exceptions; never throws. On return
  * `message` (when not null and `length` > 0) holds a NUL-terminated text, cut
- * to `length` - 1 characters: empty after a result of 1. After a 0 it names
- * each table file that could not be read and why ("Lists.csv.enc is a FIFO,
- * not a regular file"), then gives the message of the exception that
- * stopped the preparation, if one did, all separated by "; "; it is empty
- * when only a mode failed to initialise. */
+ * to `length` - 1 characters: empty when the result is 1, otherwise why it is
+ * 0, separated by "; ":
+ * - "no reference-data directory given", for a null path;
+ * - each table file that could not be read and why ("Lists.csv.enc is a
+ *   FIFO, not a regular file", "Code.csv.enc is missing");
+ * - each mode whose initialisation failed, in name order, with the first
+ *   entry of the tables it lacks, as "<mode>: <entry> missing from <file>",
+ *   e.g. "APC: trigger kind Core1/ICD missing from
+ *   TriggerAndRulesToHrg.csv.enc"; an entry is a "code list <name>", a
+ *   "validation list <name>", a "trigger kind <setting>/<kind>" or a
+ *   "trigger value <setting>/<kind>/<value>";
+ * - the message of the exception that stopped the preparation, last
+ *   ("out of memory during preparation", or a LoadError's text). */
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length);
 /* Groups one JSON request; the first argument is ignored. See Results. */
 HRG_API int CS_Process(int ignored, const char* request, char* buffer, uint64_t length);
 /* Writes the schema document of the prepared modes. See Results. */
 HRG_API int CS_GetSchema(char* buffer, uint64_t length);
+
+/* The type of each export, for hosts that resolve them by name
+ * (GetProcAddress, dlsym). */
+typedef int (*PFN_GetVersion)(void);
+typedef IProcessor* (*PFN_GetPlugin)(void);
+typedef PluginInfo (*PFN_Info)(void);
+typedef const char* (*PFN_CS_PluginName)(void);
+typedef const char* (*PFN_CS_ProtocolFormat)(void);
+typedef const char* (*PFN_CS_Description)(void);
+typedef int (*PFN_CS_VersionMjr)(void);
+typedef int (*PFN_CS_VersionMnr)(void);
+typedef int (*PFN_CS_Prepare)(const char* path);
+typedef int (*PFN_CS_TryPrepare)(const char* path, char* message, uint64_t length);
+typedef int (*PFN_CS_Process)(int ignored, const char* request, char* buffer, uint64_t length);
+typedef int (*PFN_CS_GetSchema)(char* buffer, uint64_t length);
 
 #ifdef __cplusplus
 }

@@ -2,14 +2,12 @@
 
 #include <cstdint>
 
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/ruleevaluation.h"
 
 namespace hrg {
 namespace {
-
-constexpr std::string_view kApproachList = "Approach";
-constexpr std::string_view kSiteList = "Site";
 
 // Sets bit `index` when the marks cover it; a caller's bit set of another
 // length never leads to a write outside it.
@@ -45,21 +43,15 @@ void BlankMarked(const PositionMarks& marks, StringList& procedures) {
 }  // namespace
 
 bool CodeDeleteLogic::Init(const ReferenceData& data) {
-  Reset();
-  const CodeList* approach = data.findCodeList(kApproachList);
+  *this = CodeDeleteLogic();  // nothing of an earlier Init stays bound
+  const CodeList* approach = FindCodeList(data, kApproachListNeed);
   if (approach == nullptr) return false;
-  const CodeList* site = data.findCodeList(kSiteList);
+  const CodeList* site = FindCodeList(data, kSiteListNeed);
   if (site == nullptr) return false;
   approachList_ = approach;
   siteList_ = site;
   enabled_ = true;
   return true;
-}
-
-void CodeDeleteLogic::Reset() {
-  enabled_ = false;
-  siteList_ = nullptr;
-  approachList_ = nullptr;
 }
 
 bool CodeDeleteLogic::IsQualifier(std::string_view code) const {
@@ -148,7 +140,7 @@ void CodeDeleteLogic::MarkRuleCodes(int gatePos, const Rule* rule, const StringL
                                     PositionMarks& marks, bool markAll) const {
   if (!enabled_ || rule == nullptr) return;
   for (const RuleDefinition& definition : rule->definitions) {
-    if (definition.dataItem != kProcedureItem) continue;
+    if (definition.dataItem != kItemProcedure) continue;
     switch (definition.type) {
       case RuleType::DataItemInList:
         MarkInList(*this, definition, procedures, marks, markAll);
@@ -199,35 +191,27 @@ void CodeDeleteLogic::DeleteTriggerCodes(int gatePos, const TriggerMatch& match,
 
 bool CombinationLogic::Init(const CodeDeleteLogic& codeDeleteLogic,
                             const QualifierLists& qualifiers, const ReferenceData& data) {
-  // Unbind first: a list missing from this load must not leave a pointer into
-  // the tables of an earlier one.
-  Reset();
+  *this = CombinationLogic();  // nothing of an earlier Init stays bound
+  const CodeList* approach = FindCodeList(data, kApproachListNeed);
+  const CodeList* site = FindCodeList(data, kSiteListNeed);
+  if (approach == nullptr || site == nullptr) return false;
+  approachList_ = approach;
+  siteList_ = site;
+  enabled_ = true;
   qualifierLists_ = &qualifiers;
   combinations_ = &data.combinations;
   codeDeleteLogic_ = &codeDeleteLogic;
-  approachList_ = data.findCodeList(kApproachList);
-  siteList_ = data.findCodeList(kSiteList);
-  enabled_ = siteList_ != nullptr && approachList_ != nullptr;
-  return enabled_;
-}
-
-void CombinationLogic::Reset() {
-  enabled_ = false;
-  siteList_ = nullptr;
-  approachList_ = nullptr;
-  qualifierLists_ = nullptr;
-  combinations_ = nullptr;
-  codeDeleteLogic_ = nullptr;
+  return true;
 }
 
 bool CombinationLogic::ApplyCombinations(DataRecord& record) const {
   if (!enabled_) return false;
-  StringList& procedures = record.arrayItem(kProcedureItem);
-  record.item(kGateTriggerField) = kProcedureItem;
+  StringList& procedures = record.arrayItem(kItemProcedure);
+  record.item(kItemGateTriggerField) = kItemProcedure;
   for (size_t index = 0; index < procedures.size(); ++index) {
     const CombinationEntryList* entries = FindTextPtr(*combinations_, procedures[index]);
     if (entries == nullptr) continue;
-    record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(index));
+    record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(index));
     for (const CombinationEntry& entry : *entries) {
       if (!EvaluateRule(*qualifierLists_, record, entry.rule, false)) continue;
       PositionMarks marks(procedures.size());

@@ -6,6 +6,7 @@
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 #include "refdata/rules.h"
 
 namespace hrg {
@@ -17,10 +18,12 @@ using PositionMarks = boost::dynamic_bitset<>;
 // set to the empty string, never removed, so every index stays valid.
 class CodeDeleteLogic {
  public:
-  // Binds "Approach" and "Site"; false (and disabled) when either is missing.
+  // What Init binds, in order.
+  static constexpr const auto& kRequirements = kQualifierListNeeds;
+
+  // Unbinds, then binds "Approach" and "Site"; false, and disabled, when
+  // either is missing.
   bool Init(const ReferenceData& data);
-  // Unbinds (used first by every mode Init).
-  void Reset();
 
   // Blanks the trigger at gatePos, the qualifier codes after it and the codes
   // that the match's gate and entry rules used. A gatePos outside the array
@@ -45,11 +48,14 @@ class CodeDeleteLogic {
 // blanks the codes the rule used.
 class CombinationLogic {
  public:
-  // Unbinds, then binds the given objects (which must outlive this one) and
-  // the lists "Approach" and "Site"; enabled when everything was found.
+  // What Init binds, in order (the combinations are a table of their own).
+  static constexpr const auto& kRequirements = kQualifierListNeeds;
+
+  // Unbinds, then binds the given objects (which must outlive this one), the
+  // combinations and the lists "Approach" and "Site"; enabled when
+  // everything was found.
   bool Init(const CodeDeleteLogic& codeDeleteLogic, const QualifierLists& qualifiers,
             const ReferenceData& data);
-  void Reset();
 
   // False when not enabled (the record is then untouched).
   bool ApplyCombinations(DataRecord& record) const;

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "engine/enginetexts.h"
 #include "engine/findtrigger.h"
-#include "engine/itemnames.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 namespace {
@@ -34,42 +35,33 @@ const HrgErrorMessage* FindDiagnosisError(std::string_view hrgError) {
 }  // namespace
 
 bool DiagnosisHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* triggers = data.findTriggerKind(kCoreSetting, kDiagnosisKind);
+  *this = DiagnosisHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* triggers = FindTriggerKind(data, kTriggersNeed);
   if (triggers == nullptr) return false;
   qualifiers_ = &qualifiers;
   diagnosisTriggers_ = triggers;
   return true;
 }
 
-void DiagnosisHrgDeriver::Reset() {
-  qualifiers_ = nullptr;
-  diagnosisTriggers_ = nullptr;
-}
-
-void DiagnosisHrgDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(diagnosisTriggers_, record, kDiagnosisItem);
-}
-
 bool DiagnosisHrgDeriver::Apply(DataRecord& record) const {
   if (qualifiers_ == nullptr || diagnosisTriggers_ == nullptr) return false;
-  const StringList& diagnoses = record.arrayItem(kDiagnosisItem);
+  const StringList& diagnoses = record.arrayItem(kItemDiagnosis);
   if (diagnoses.empty()) return false;
   const std::string primary = diagnoses.front();
   const TriggerGroupList* groups = FindTextPtr(*diagnosisTriggers_, primary);
-  record.item(kGateTriggerPos) = kPrimaryPosition;
-  record.item(kGateTriggerField) = kDiagnosisItem;
+  record.item(kItemGateTriggerPos) = kPrimaryPosition;
+  record.item(kItemGateTriggerField) = kItemDiagnosis;
   TriggerMatch match;
   if (groups == nullptr || !FindTrigger(*qualifiers_, record, *groups, match, false)) return true;
 
   const TriggerEntry& entry = *match.entry;
-  record.insertItem(kDiagHrgItem, entry.hrg);
+  record.insertItem(kItemDiagHrg, entry.hrg);
   if (entry.hrg.empty() || entry.hrg.front() != kChapterU) return true;
-  record.item(kHrgErrorItem) = entry.hrgError;
+  record.item(kItemHrgError) = entry.hrgError;
   // Filed under the episode section also for a spell record.
   if (const HrgErrorMessage* error = FindDiagnosisError(entry.hrgError)) {
     record.addError(
-        ErrorEntry::AtPosition(kDiagnosisItem, primary, 0, error->messageId, kSectionEpisode));
+        ErrorEntry::AtPosition(kItemDiagnosis, primary, 0, error->messageId, kSectionEpisode));
   }
   return true;
 }

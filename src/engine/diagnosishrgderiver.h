@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
+
+#include "engine/enginetexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -10,13 +14,14 @@ namespace hrg {
 // setting "Core1", kind "ICD".
 class DiagnosisHrgDeriver {
  public:
+  static constexpr Requirement kTriggersNeed = NeedTriggerKind(kCoreSetting, kDiagnosisKind);
+  // What Init binds.
+  static constexpr std::array kRequirements = {kTriggersNeed};
+
   // Unbinds first, then binds; after a false result the deriver stays unbound
   // and Apply returns false without writing. `qualifiers` must outlive it.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search for the record's primary diagnosis.
-  void Prefetch(const DataRecord& record) const;
 
  private:
   const QualifierLists* qualifiers_ = nullptr;

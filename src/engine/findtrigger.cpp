@@ -1,48 +1,12 @@
 #include "engine/findtrigger.h"
 
+#include "base/prefetch.h"
 #include "engine/triggerprefilter.h"
 #include "refdata/evaluationobserver.h"
-#include "refdata/prefetch.h"
 #include "refdata/ruleevaluation.h"
 
 namespace hrg {
 
-// A rule and its first definition span several cache lines (the list's
-// filter lies past the first). Rules are asked for a step or two before their
-// search, so into the nearest cache.
-void PrefetchRule(const Rule* rule) {
-  if (rule != nullptr) PrefetchLines(rule, sizeof(Rule) / kCacheLineBytes);
-}
-
-void PrefetchTriggerRules(const TriggerGroupList& groups) {
-  for (const TriggerGroup& group : groups) {
-    PrefetchRule(group.gate);
-    for (const TriggerEntry& entry : group.entries) PrefetchRule(entry.rule);
-  }
-}
-
-void PrefetchTriggerValue(const TriggerValueMap& values, std::string_view value) {
-  if (const TriggerGroupList* groups = FindTextPtr(values, value)) PrefetchTriggerRules(*groups);
-}
-
-void PrefetchFirstValue(const TriggerValueMap* values, const DataRecord& record,
-                        std::string_view arrayItem) {
-  if (values == nullptr) return;
-  const StringList* elements = record.findArrayItem(arrayItem);
-  if (elements == nullptr || elements->empty()) return;
-  PrefetchTriggerValue(*values, elements->front());
-}
-
-void PrefetchTriggerArrays(const TriggerValueMap& values, std::string_view value) {
-  const TriggerGroupList* groups = FindTextPtr(values, value);
-  if (groups == nullptr || groups->empty()) return;
-  if (const TriggerGroup* rest = groups->restData()) PrefetchLines(rest, 2);
-  if (const TriggerEntry* rest = groups->front().entries.restData()) PrefetchLines(rest, 2);
-}
-
-// The rules are not asked for here: right before their evaluation, asking for
-// them gains nothing measurable. The steps that know their trigger value
-// early ask for its rules a few steps ahead (PrefetchTriggerValue).
 bool FindTrigger(const QualifierLists& qualifiers, DataRecord& record,
                  const TriggerGroupList& groups, TriggerMatch& match, bool excludeDgvp,
                  EvaluationObserver* observer) {

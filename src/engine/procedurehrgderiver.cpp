@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/enginetexts.h"
 #include "engine/findtrigger.h"
-#include "engine/itemnames.h"
 #include "engine/procedurecodingerror.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -38,19 +39,12 @@ bool FindDominant(const StringList& procedures, const CodeList& hierarchy,
   return true;
 }
 
-// The same for the record's "Procedure" as it stands, without creating it.
-bool FindDominantIn(const DataRecord& record, const CodeList& hierarchy,
-                    DominantProcedure& dominant) {
-  const StringList* procedures = record.findArrayItem(kProcedureItem);
-  return procedures != nullptr && FindDominant(*procedures, hierarchy, dominant);
-}
-
 }  // namespace
 
 bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* triggers = data.findTriggerKind(kCoreSetting, kProcedureKind);
-  const CodeList* hierarchy = data.findCodeList(kProcedureHierarchyList);
+  *this = ProcedureHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* triggers = FindTriggerKind(data, kTriggersNeed);
+  const CodeList* hierarchy = FindCodeList(data, kHierarchyNeed);
   if (triggers == nullptr || hierarchy == nullptr) return false;
   qualifiers_ = &qualifiers;
   procedureTriggers_ = triggers;
@@ -59,46 +53,25 @@ bool ProcedureHrgDeriver::Init(const QualifierLists& qualifiers, const Reference
   return true;
 }
 
-void ProcedureHrgDeriver::Reset() {
-  ready_ = false;
-  qualifiers_ = nullptr;
-  procedureHierarchy_ = nullptr;
-  procedureTriggers_ = nullptr;
-}
-
-void ProcedureHrgDeriver::Prefetch(const DataRecord& record) const {
-  DominantProcedure dominant;
-  if (ready_ && FindDominantIn(record, *procedureHierarchy_, dominant)) {
-    PrefetchTriggerValue(*procedureTriggers_, dominant.code);
-  }
-}
-
-void ProcedureHrgDeriver::PrefetchArrays(const DataRecord& record) const {
-  DominantProcedure dominant;
-  if (ready_ && FindDominantIn(record, *procedureHierarchy_, dominant)) {
-    PrefetchTriggerArrays(*procedureTriggers_, dominant.code);
-  }
-}
-
 bool ProcedureHrgDeriver::Apply(DataRecord& record) const {
   if (!ready_) return false;
   DominantProcedure dominant;
-  if (!FindDominant(record.arrayItem(kProcedureItem), *procedureHierarchy_, dominant)) {
+  if (!FindDominant(record.arrayItem(kItemProcedure), *procedureHierarchy_, dominant)) {
     return false;
   }
   const TriggerGroupList* groups = FindTextPtr(*procedureTriggers_, dominant.code);
-  record.item(kDgvp) = dominant.code;
-  record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(dominant.position));
-  record.item(kGateTriggerField) = kProcedureItem;
+  record.item(kItemDgvp) = dominant.code;
+  record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(dominant.position));
+  record.item(kItemGateTriggerField) = kItemProcedure;
   TriggerMatch match;
   if (groups == nullptr || !FindTrigger(*qualifiers_, record, *groups, match, true)) return false;
 
   const TriggerEntry& entry = *match.entry;
-  record.item(kProcHrgItem) = entry.hrg;
+  record.item(kItemProcHrg) = entry.hrg;
   if (!entry.hrg.starts_with(kChapterU) && !entry.hrgError.starts_with(kErrorPrefix)) return true;
   const MessageId messageId = ProcedureCodingError(entry.hrgError);
   if (messageId == kMsgEmpty) return true;
-  record.addError(ErrorEntry::AtPosition(kProcedureItem, dominant.code,
+  record.addError(ErrorEntry::AtPosition(kItemProcedure, dominant.code,
                                          static_cast<long long>(dominant.position), messageId,
                                          kSectionEpisode));
   return true;

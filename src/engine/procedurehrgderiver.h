@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
+
+#include "engine/enginetexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -10,21 +14,15 @@ namespace hrg {
 // HRG ("ProcHRG") through setting "Core1", kind "OPCS".
 class ProcedureHrgDeriver {
  public:
+  static constexpr Requirement kTriggersNeed = NeedTriggerKind(kCoreSetting, kProcedureKind);
+  static constexpr Requirement kHierarchyNeed = NeedCodeList(kProcedureHierarchyList);
+  // What Init binds, in order.
+  static constexpr std::array kRequirements = {kTriggersNeed, kHierarchyNeed};
+
   // Unbinds first, then binds; after a false result the deriver stays unbound
   // and Apply returns false without writing. `qualifiers` must outlive it.
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search for the record's dominant procedure
-  // (see PrefetchTriggerValue), a few steps before it runs. Should a step in
-  // between change "Procedure", the lines loaded go unused; nothing else
-  // changes.
-  void Prefetch(const DataRecord& record) const;
-  // The step before Prefetch (see PrefetchTriggerArrays), for the dominant
-  // procedure of "Procedure" as it stands: called before unbundling has
-  // thinned the list, it may ask for another procedure's arrays, which then
-  // go unused.
-  void PrefetchArrays(const DataRecord& record) const;
 
  private:
   bool ready_ = false;

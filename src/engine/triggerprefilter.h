@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/inlinefirstlist.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
-#include "refdata/inlinefirstlist.h"
 #include "refdata/triggers.h"
 
 namespace hrg {

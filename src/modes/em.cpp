@@ -8,17 +8,13 @@
 #include "engine/findtrigger.h"
 #include "modes/modetexts.h"
 #include "records/datarecord.h"
+#include "records/itemnames.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
 namespace {
 
 constexpr std::string_view kKindCombination = "Combination";
-
-constexpr std::string_view kItemInvest = "Invest";
-constexpr std::string_view kItemTreat = "Treat";
-constexpr std::string_view kItemPairInvest = "PINV";
-constexpr std::string_view kItemPairTreat = "PTRE";
 
 // Codes that stand in for a missing side of the pair.
 constexpr std::string_view kDefaultInvest = "24";
@@ -64,36 +60,38 @@ bool AnyHrgBelow(const TriggerGroupList& groups, const std::string& best) {
   return false;
 }
 
+// Each item is checked against the validation list of its own name.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemInvest, kItemInvest, true},
+    {kItemTreat, kItemTreat, true},
+    {kItemAge, kItemAge},
+    {kItemAePatGroup, kItemAePatGroup, true},
+};
+
+constexpr Requirement kCombinationNeed = NeedTriggerKind(kSettingEm, kKindCombination);
+
+constexpr auto kRequirements = JoinRequirements(
+    std::array{kCombinationNeed}, kQualifierListNeeds, PatientGroupOverride::kRequirements,
+    ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules));
+
 }  // namespace
 
+EMProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.validationLists) {}
+
+std::span<const Requirement> EMProcessor::requirements() const { return kRequirements; }
+
+bool EMProcessor::Bindings::Bind(const ReferenceData& data) {
+  combinationTable = FindTriggerKind(data, kCombinationNeed);
+  if (!combinationTable || !BuildQualifierLists(qualifiers, data)) return false;
+  if (!patientGroupOverride.Init(qualifiers, data)) return false;
+  validator.addRules(kEpisodeRules);
+  return true;
+}
+
 bool EMProcessor::Init(const ReferenceData& data) {
-  // Drop every binding of an earlier load first, so that a failed Init leaves
-  // nothing pointing into tables that the load has replaced. The validator
-  // holds list pointers too and goes with them.
-  combinationTable_ = nullptr;
-  validator_.reset();
-  qualifiers_.clear();
-  patientGroupOverride_.Reset();
-
-  if (!data.findTriggerSetting(kSettingEm)) return false;
-  const TriggerValueMap* combinations = data.findTriggerKind(kSettingEm, kKindCombination);
-  if (!combinations) return false;
-  if (!BuildQualifierLists(qualifiers_, data)) return false;
-  if (!patientGroupOverride_.Init(qualifiers_, data)) return false;
-  combinationTable_ = combinations;
-
-  SetFieldLists(
-      {.inputEpisode = ToFieldList({kItemAge, kItemPatientGroup, kItemInvest, kItemTreat}),
-       .outputEpisode = ToFieldList({kItemHrg})});
-
-  // Each item is checked against the validation list of its own name. A
-  // missing list leaves its rule out of the validator; it does not fail the
-  // preparation.
-  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemInvest, kItemInvest, 1);
-  validator_->addRule(kItemTreat, kItemTreat, 1);
-  validator_->addRule(kItemAge, kItemAge, 0);
-  validator_->addRule(kItemPatientGroup, kItemPatientGroup, 1);
+  if (!Rebind(bindings_, data)) return false;
+  SetFieldLists({.inputEpisode = ToFieldList({kItemAge, kItemAePatGroup, kItemInvest, kItemTreat}),
+                 .outputEpisode = ToFieldList({kItemHrg})});
   return true;
 }
 
@@ -109,7 +107,7 @@ bool EMProcessor::PrepareEpisode(Episode& episode) const {
   }
   if (invest.empty() && !treat.empty()) invest = {std::string(kDefaultInvest)};
   if (!invest.empty() && treat.empty()) treat = {std::string(kDefaultTreat)};
-  return validator_->Validate(episode);
+  return bindings_->validator.Validate(episode);
 }
 
 // Keeps the lowest HRG (byte order) over every investigation-treatment pair in
@@ -121,27 +119,27 @@ void EMProcessor::SearchCombinations(Episode& episode, Spell& spell) const {
   for (const std::string& investCode : invest) {
     for (const std::string& treatCode : treat) {
       const TriggerGroupList* groups =
-          FindTextPtr(*combinationTable_, CombinationValue(investCode, treatCode).text());
+          FindTextPtr(*bindings_->combinationTable, CombinationValue(investCode, treatCode).text());
       if (!groups) continue;
       if (!best.empty() && !AnyHrgBelow(*groups, best)) continue;
       TriggerMatch match;
-      if (!FindTrigger(qualifiers_, episode, *groups, match, false)) continue;
+      if (!FindTrigger(bindings_->qualifiers, episode, *groups, match, false)) continue;
       const std::string& hrg = match.entry->hrg;
       if (!best.empty() && !(hrg < best)) continue;
       best = hrg;
-      spell.item(kItemPairInvest) = investCode;
-      spell.item(kItemPairTreat) = treatCode;
+      spell.item(kItemPinv) = investCode;
+      spell.item(kItemPtre) = treatCode;
     }
   }
 }
 
 bool EMProcessor::Process(Spell& spell) const {
-  if (!combinationTable_ || !validator_) return FailNotInitialised(spell, kNotInitialised);
+  if (!bindings_) return FailNotInitialised(spell, kNotInitialised);
   bool allGrouped = true;
   for (Episode& episode : spell.episodes) {
     if (PrepareEpisode(episode)) {
       SearchCombinations(episode, spell);
-      patientGroupOverride_.Apply(episode);
+      bindings_->patientGroupOverride.Apply(episode);
     }
     std::string& hrg = episode.item(kItemHrg);
     if (!hrg.empty() && episode.errors.empty()) {

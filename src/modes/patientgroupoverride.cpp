@@ -4,18 +4,13 @@
 
 #include "engine/findtrigger.h"
 #include "modes/modetexts.h"
+#include "records/itemnames.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
-namespace {
-
-constexpr std::string_view kKindPatientGroup = "AEPatGroup";
-
-}  // namespace
-
 bool PatientGroupOverride::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* patientGroups = data.findTriggerKind(kSettingEm, kKindPatientGroup);
+  *this = PatientGroupOverride();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* patientGroups = FindTriggerKind(data, kPatientGroupsNeed);
   if (!patientGroups) return false;
   qualifiers_ = &qualifiers;
   patientGroups_ = patientGroups;
@@ -27,7 +22,7 @@ bool PatientGroupOverride::Apply(Episode& episode) const {
   if (!episode.errors.empty()) return false;
   const std::string* hrg = episode.findItem(kItemHrg);
   if (!hrg || hrg->empty()) return false;
-  const TriggerGroupList* groups = FindTextPtr(*patientGroups_, episode.item(kItemPatientGroup));
+  const TriggerGroupList* groups = FindTextPtr(*patientGroups_, episode.item(kItemAePatGroup));
   if (!groups) return false;
   TriggerMatch match;
   if (!FindTrigger(*qualifiers_, episode, *groups, match, false)) return false;

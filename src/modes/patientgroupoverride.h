@@ -1,18 +1,19 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
+#include "refdata/requirement.h"
 #include "refdata/triggers.h"
 
 namespace hrg {
 
 class ReferenceData;
 
-// The emergency medicine trigger setting, and the patient group item.
+// The emergency medicine trigger setting.
 inline constexpr std::string_view kSettingEm = "EM";
-inline constexpr std::string_view kItemPatientGroup = "AEPatGroup";
 
 // Lets the emergency medicine patient group ("AEPatGroup") replace an HRG that
 // the combination search found. Holds pointers to the owner's qualifier lists
@@ -21,7 +22,11 @@ inline constexpr std::string_view kItemPatientGroup = "AEPatGroup";
 // state and may run on many threads at once.
 class PatientGroupOverride {
  public:
-  // Drops both bindings, then binds them; false when setting "EM" or its kind
+  static constexpr Requirement kPatientGroupsNeed = NeedTriggerKind(kSettingEm, "AEPatGroup");
+  // What Init binds.
+  static constexpr std::array kRequirements = {kPatientGroupsNeed};
+
+  // Unbinds, then binds both; false when setting "EM" or its kind
   // "AEPatGroup" is missing (the override then does nothing).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
 
@@ -30,11 +35,6 @@ class PatientGroupOverride {
   // "UZ01Z".
   bool Apply(Episode& episode) const;
 
-  // Drops both bindings.
-  void Reset() {
-    qualifiers_ = nullptr;
-    patientGroups_ = nullptr;
-  }
   bool IsBound() const { return qualifiers_ != nullptr && patientGroups_ != nullptr; }
 
  private:

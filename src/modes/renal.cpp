@@ -7,6 +7,7 @@
 #include "engine/findtrigger.h"
 #include "modes/modetexts.h"
 #include "records/datarecord.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 
@@ -16,14 +17,6 @@ namespace {
 constexpr std::string_view kSettingRenal = "Renal";
 constexpr std::string_view kKindModality = "RenalMod";
 
-constexpr std::string_view kItemModality = "RenalMod";
-constexpr std::string_view kItemSite = "RenalSite";
-constexpr std::string_view kItemAccess = "RenalAccess";
-constexpr std::string_view kItemHepatitisB = "HBV";
-constexpr std::string_view kItemHepatitisC = "HCV";
-constexpr std::string_view kItemHiv = "HIV";
-constexpr std::string_view kItemVirusArray = "RenalBBV";
-
 constexpr std::string_view kListVirus = "RenalBBV";
 constexpr std::string_view kRenalError = "UZ14";
 
@@ -31,63 +24,68 @@ constexpr std::string_view kRenalError = "UZ14";
 constexpr std::string_view kNotInitialised = "Renal Processor has not been initalised";
 
 // Upper-cased in this order; "RenalBBV" takes them in the other order below.
-constexpr std::array<std::string_view, 3> kVirusItems = {kItemHepatitisB, kItemHepatitisC,
-                                                         kItemHiv};
-constexpr std::array<std::string_view, 3> kVirusArrayLayout = {kItemHepatitisC, kItemHepatitisB,
-                                                               kItemHiv};
+constexpr std::array<std::string_view, 3> kVirusItems = {kItemHbv, kItemHcv, kItemHiv};
+constexpr std::array<std::string_view, 3> kVirusArrayLayout = {kItemHcv, kItemHbv, kItemHiv};
+
+// The virus codes share one validation list; the other items are checked
+// against the list of their own name.
+constexpr ValidationRuleSpec kEpisodeRules[] = {
+    {kItemAge, kItemAge},
+    {kItemRenalMod, kItemRenalMod},
+    {kItemRenalSite, kItemRenalSite},
+    {kItemRenalAccess, kItemRenalAccess, true},
+    {kItemHcv, kListVirus, true},
+    {kItemHbv, kListVirus, true},
+    {kItemHiv, kListVirus, true},
+};
+
+constexpr Requirement kModalityNeed = NeedTriggerKind(kSettingRenal, kKindModality);
+
+constexpr auto kRequirements =
+    JoinRequirements(ValidationNeeds<CountListed(kEpisodeRules)>(kEpisodeRules),
+                     kQualifierListNeeds, std::array{kModalityNeed});
 
 }  // namespace
 
+RenalProcessor::Bindings::Bindings(const ReferenceData& data) : validator(&data.validationLists) {}
+
+std::span<const Requirement> RenalProcessor::requirements() const { return kRequirements; }
+
+bool RenalProcessor::Bindings::Bind(const ReferenceData& data) {
+  validator.addRules(kEpisodeRules);
+  if (!BuildQualifierLists(qualifiers, data)) return false;
+  modalityTable = FindTriggerKind(data, kModalityNeed);
+  return modalityTable != nullptr;
+}
+
 bool RenalProcessor::Init(const ReferenceData& data) {
-  // Drop every binding of an earlier load first, so that a failed Init leaves
-  // nothing pointing into tables that the load has replaced.
-  modalityTable_ = nullptr;
-  qualifiers_.clear();
-
-  // The virus codes share one validation list; the other items are checked
-  // against the list of their own name. A missing list leaves its rule out of
-  // the validator; it does not fail the preparation.
-  validator_ = std::make_unique<EpisodeValidator>(&data.validationLists);
-  validator_->addRule(kItemAge, kItemAge, 0);
-  validator_->addRule(kItemModality, kItemModality, 0);
-  validator_->addRule(kItemSite, kItemSite, 0);
-  validator_->addRule(kItemAccess, kItemAccess, 1);
-  validator_->addRule(kItemHepatitisC, kListVirus, 1);
-  validator_->addRule(kItemHepatitisB, kListVirus, 1);
-  validator_->addRule(kItemHiv, kListVirus, 1);
-
-  if (!BuildQualifierLists(qualifiers_, data)) return false;
-  const TriggerValueMap* modalities = data.findTriggerKind(kSettingRenal, kKindModality);
-  if (!modalities) return false;
-  modalityTable_ = modalities;
-
-  SetFieldLists(
-      {.inputEpisode = ToFieldList({kItemModality, kItemSite, kItemAccess, kItemHepatitisB,
-                                    kItemHepatitisC, kItemHiv, kItemAge}),
-       .outputEpisode = ToFieldList({kItemHrg})});
+  if (!Rebind(bindings_, data)) return false;
+  SetFieldLists({.inputEpisode = ToFieldList({kItemRenalMod, kItemRenalSite, kItemRenalAccess,
+                                              kItemHbv, kItemHcv, kItemHiv, kItemAge}),
+                 .outputEpisode = ToFieldList({kItemHrg})});
   return true;
 }
 
 // Normalises the optional items (present, virus codes in upper case) and
 // validates.
 bool RenalProcessor::PrepareEpisode(Episode& episode) const {
-  episode.item(kItemAccess);  // a missing access is kept as an empty item
+  episode.item(kItemRenalAccess);  // a missing access is kept as an empty item
   for (std::string_view name : kVirusItems) ToUpperAscii(episode.item(name));
-  return validator_->Validate(episode);
+  return bindings_->validator.Validate(episode);
 }
 
 void RenalProcessor::GroupModality(Episode& episode, bool& grouped) const {
-  const std::string& modality = episode.item(kItemModality);
-  const TriggerGroupList* groups = FindTextPtr(*modalityTable_, modality);
+  const std::string& modality = episode.item(kItemRenalMod);
+  const TriggerGroupList* groups = FindTextPtr(*bindings_->modalityTable, modality);
   if (!groups) return;
   TriggerMatch match;
-  if (!FindTrigger(qualifiers_, episode, *groups, match, false)) return;
+  if (!FindTrigger(bindings_->qualifiers, episode, *groups, match, false)) return;
   const TriggerEntry& entry = *match.entry;
   if (!entry.hrg.empty() && entry.hrg.front() == kChapterU) {
     if (entry.hrgError == kRenalError) {
       grouped = false;
       episode.addError(
-          ErrorEntry::Plain(kItemModality, modality, kMsgUz14RenalError, kSectionEpisode));
+          ErrorEntry::Plain(kItemRenalMod, modality, kMsgUz14RenalError, kSectionEpisode));
     }
     return;
   }
@@ -96,13 +94,13 @@ void RenalProcessor::GroupModality(Episode& episode, bool& grouped) const {
 
 bool RenalProcessor::Process(Spell& spell) const {
   spell.success = false;
-  if (!modalityTable_ || !validator_) return FailNotInitialised(spell, kNotInitialised);
+  if (!bindings_) return FailNotInitialised(spell, kNotInitialised);
   // A spell without episodes is answered but not successful.
   if (spell.episodes.empty()) return true;
   bool allGrouped = true;
   for (Episode& episode : spell.episodes) {
     bool grouped = PrepareEpisode(episode);
-    StringList& viruses = episode.arrayItem(kItemVirusArray);
+    StringList& viruses = episode.arrayItem(kItemRenalBbv);
     for (std::string_view name : kVirusArrayLayout) viruses.emplace_back(episode.item(name));
     // The search runs after a failed validation too, so the renal error is
     // reported beside the validation errors.

@@ -1,5 +1,6 @@
 // The plug-in's exported functions: plain C names over the single Processor.
 #include <hrg/plugin.h>
+#include <hrg_version.h>
 
 #include <cstring>
 #include <exception>
@@ -14,6 +15,13 @@ constexpr const char* kPluginName = "VH_2223";
 constexpr const char* kPluginKind = "Processor";
 constexpr const char* kProtocolFormat = "JSON";
 constexpr const char* kDescription = "Varnholt 2022-23";
+
+hrg::Processor& TheProcessor() {
+  // Constructed once, thread-safely, on first use; destroyed at unload.
+  static hrg::Processor processor;
+  return processor;
+}
+
 // Writes texts one after another into the host's message buffer, cut to its
 // length and always NUL-terminated; allocates nothing, so it can report even
 // when memory has run out.
@@ -51,13 +59,9 @@ IProcessor& IProcessor::operator=(const IProcessor&) { return *this; }
 
 extern "C" {
 
-HRG_API int GetVersion(void) { return 11; }
+HRG_API int GetVersion(void) { return HRG_INTERFACE_VERSION; }
 
-HRG_API IProcessor* GetPlugin(void) {
-  // Constructed once, thread-safely, on first use; destroyed at unload.
-  static hrg::Processor processor;
-  return &processor;
-}
+HRG_API IProcessor* GetPlugin(void) { return &TheProcessor(); }
 
 HRG_API PluginInfo Info(void) {
   return PluginInfo{1, kPluginName, kPluginKind, kProtocolFormat, kDescription};
@@ -66,8 +70,8 @@ HRG_API PluginInfo Info(void) {
 HRG_API const char* CS_PluginName(void) { return kPluginName; }
 HRG_API const char* CS_ProtocolFormat(void) { return kProtocolFormat; }
 HRG_API const char* CS_Description(void) { return kDescription; }
-HRG_API int CS_VersionMjr(void) { return 1; }
-HRG_API int CS_VersionMnr(void) { return 0; }
+HRG_API int CS_VersionMjr(void) { return HRG_VERSION_MAJOR; }
+HRG_API int CS_VersionMnr(void) { return HRG_VERSION_MINOR; }
 
 HRG_API int CS_Prepare(const char* path) {
   // Processor::Prepare lets only a LoadError through; constructing the
@@ -81,19 +85,23 @@ HRG_API int CS_Prepare(const char* path) {
   }
 }
 
-// The message: the problems of the files that could not be read, then the
-// LoadError that stopped the load, if any.
+// The message: why the preparation failed (the files that could not be read,
+// the modes that could not be initialised), then the LoadError that stopped
+// the load, if any.
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length) {
   MessageWriter writer(message, length);
-  std::string problems;
   try {
-    const bool prepared = static_cast<hrg::Processor*>(GetPlugin())->Prepare(path, &problems);
-    writer.Append(problems);
-    return prepared ? 1 : 0;
-  } catch (const std::exception& error) {
-    writer.Append(problems);
-    if (!problems.empty()) writer.Append(hrg::kProblemSeparator);
-    writer.Append(error.what());
+    hrg::Processor& processor = TheProcessor();
+    try {
+      const bool prepared = processor.Prepare(path);
+      if (!prepared) writer.Append(processor.preparationFailure());
+      return prepared ? 1 : 0;
+    } catch (const std::exception& error) {
+      const std::string& problems = processor.preparationFailure();
+      writer.Append(problems);
+      if (!problems.empty()) writer.Append(hrg::kProblemSeparator);
+      writer.Append(error.what());
+    }
   } catch (...) {
     writer.Append(hrg::kUnknownPreparationError);
   }

@@ -8,6 +8,10 @@
 
 namespace hrg {
 
+// Why a preparation failed on an exception other than a LoadError.
+inline constexpr const char* kOutOfMemoryMessage = "out of memory during preparation";
+inline constexpr const char* kUnknownPreparationError = "unknown error during preparation";
+
 // The steps of preparation, apart from the Processor that owns their objects.
 
 // Loads the six table files of `directory` into `spare` (emptied first, with

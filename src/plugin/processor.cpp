@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <initializer_list>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "plugin/preparation.h"
 #include "plugin/request.h"
@@ -24,6 +26,8 @@ void ReportProblem(std::string* problems, const char* text) noexcept {
   }
 }
 
+constexpr const char* kNoDirectoryFailure = "no reference-data directory given";
+
 }  // namespace
 
 Processor::Processor() {
@@ -39,15 +43,28 @@ int Processor::GetSchema(char* buffer, uint64_t length) {
   return WriteSchema(registry_, buffer, length);
 }
 
-bool Processor::Prepare(const char* path) { return Prepare(path, nullptr); }
+const ModeProcessorBase* Processor::mode(std::string_view name) const {
+  for (const ModeProcessorBase* mode : std::initializer_list<const ModeProcessorBase*>{
+           &renal_, &neonatal_, &nonAdmitted_, &adultCriticalCare_, &admittedPatientCare_,
+           &emergencyMedicine_, &paediatricCriticalCare_}) {
+    if (name == mode->GetName()) return mode;
+  }
+  return nullptr;
+}
 
 // A failed load, a LoadError or any other exception leaves the tables, the
 // registry and the modes as the last successful preparation left them.
-bool Processor::Prepare(const char* path, std::string* problems) {
-  if (path == nullptr) return false;
+bool Processor::Prepare(const char* path) {
+  preparationFailure_.clear();
+  if (path == nullptr) {
+    preparationFailure_ = kNoDirectoryFailure;
+    return false;
+  }
   try {
     ReferenceData previous;  // outlives the modes' rebinding below
-    if (!LoadFreshTables(referenceData_, previous, std::string(path), problems)) return false;
+    if (!LoadFreshTables(referenceData_, previous, std::string(path), &preparationFailure_)) {
+      return false;
+    }
     const std::array<IModeProcessor*, 7> registrationOrder = {&renal_,
                                                               &nonAdmitted_,
                                                               &admittedPatientCare_,
@@ -55,17 +72,29 @@ bool Processor::Prepare(const char* path, std::string* problems) {
                                                               &adultCriticalCare_,
                                                               &emergencyMedicine_,
                                                               &paediatricCriticalCare_};
-    return SetUpModes(registry_, registrationOrder, referenceData_, previous);
+    if (SetUpModes(registry_, registrationOrder, referenceData_, previous)) return true;
+    preparationFailure_ = DescribeFailedModes();
   } catch (const LoadError&) {
-    throw;
+    throw;  // preparationFailure_ keeps the files that could not be read before it
   } catch (const std::bad_alloc&) {
-    ReportProblem(problems, kOutOfMemoryMessage);
+    ReportProblem(&preparationFailure_, kOutOfMemoryMessage);
   } catch (const std::exception& error) {
-    ReportProblem(problems, error.what());
+    ReportProblem(&preparationFailure_, error.what());
   } catch (...) {
-    ReportProblem(problems, kUnknownPreparationError);
+    ReportProblem(&preparationFailure_, kUnknownPreparationError);
   }
   return false;
+}
+
+std::string Processor::DescribeFailedModes() const {
+  std::string text;
+  for (const auto& entry : registry_) {
+    const std::string& failure = mode(entry.first)->initFailure();
+    if (failure.empty()) continue;
+    if (!text.empty()) text += kProblemSeparator;
+    text += failure;
+  }
+  return text;
 }
 
 }  // namespace hrg

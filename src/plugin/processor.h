@@ -3,22 +3,20 @@
 #include <hrg/plugin.h>
 
 #include <string>
+#include <string_view>
 
-#include "modes/acc.h"
 #include "modes/apc/apcprocessor.h"
+#include "modes/criticalcare/acc.h"
+#include "modes/criticalcare/ncc.h"
+#include "modes/criticalcare/pcc.h"
 #include "modes/em.h"
-#include "modes/nac.h"
-#include "modes/ncc.h"
-#include "modes/pcc.h"
+#include "modes/nac/nac.h"
 #include "modes/renal.h"
 #include "plugin/imodeprocessor.h"
+#include "plugin/preparation.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
-
-// Why a preparation failed on an exception other than a LoadError.
-inline constexpr const char* kOutOfMemoryMessage = "out of memory during preparation";
-inline constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
 // The single object behind the exports: the reference data, the registry and
 // the seven modes, held by value and constructed in this member order.
@@ -38,16 +36,22 @@ class Processor : public IProcessor {
 
   int Process(int ignored, const char* request, char* buffer, uint64_t length) override;
   int GetSchema(char* buffer, uint64_t length) override;
-  // Prepare(path, nullptr).
-  bool Prepare(const char* path) override;
   // Loads the tables of `path` and initialises the modes. Only a LoadError
   // leaves it; any other exception (memory exhausted) makes it return false
   // with the tables and modes of the earlier preparation in place (see
-  // SetUpModes for an exception while the modes are initialised). For a
-  // false result, `problems` (when not null) gets why: the files that could
-  // not be read, or the exception; on a LoadError it holds the files that
-  // could not be read before it.
-  bool Prepare(const char* path, std::string* problems);
+  // SetUpModes for an exception while the modes are initialised).
+  bool Prepare(const char* path) override;
+
+  // Why the last Prepare returned false (empty after one that succeeded):
+  // each table file that could not be read, with what was wrong with it
+  // (ReferenceData::Load), or the exception that stopped it (memory
+  // exhausted), or each mode whose Init failed, in name order, with what it
+  // lacks (ModeProcessorBase::initFailure); joined by kProblemSeparator. After
+  // a LoadError it holds the files that could not be read before it.
+  const std::string& preparationFailure() const { return preparationFailure_; }
+
+  // The mode object named `name`, registered or not; null for another name.
+  const ModeProcessorBase* mode(std::string_view name) const;
 
   const ModeRegistry& registry() const { return registry_; }
   ReferenceData& referenceData() { return referenceData_; }
@@ -63,6 +67,10 @@ class Processor : public IProcessor {
   APCProcessor admittedPatientCare_;
   EMProcessor emergencyMedicine_;
   PCCProcessor paediatricCriticalCare_;
+  std::string preparationFailure_;
+
+  // The initFailure of every registered mode that has one, in name order.
+  std::string DescribeFailedModes() const;
 };
 
 }  // namespace hrg

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/platform.h"
 #include "plugin/json.h"
 
 namespace hrg {
@@ -75,7 +76,7 @@ bool HasEscapedByte(uint64_t word) {
 // bytes are two overlapping copies, which read and write within the text and
 // its copy: a loop over the bytes would end at a different count for nearly
 // every text, a mispredicted branch each time.
-[[gnu::always_inline]] inline char* StoreTail(const char* text, size_t left, char* out) {
+HRG_ALWAYS_INLINE inline char* StoreTail(const char* text, size_t left, char* out) {
   if (left >= 4) {
     uint32_t first;
     uint32_t last;
@@ -105,7 +106,7 @@ bool HasEscapedByte(uint64_t word) {
 // Stores `text` escaped from `out` on, eight bytes at a time where none of
 // them is escaped; returns the end of what it stored. Always inlined: texts
 // are a few bytes long on average, so a call costs more than the copy.
-[[gnu::always_inline]] inline char* StoreEscaped(const char* text, size_t length, char* out) {
+HRG_ALWAYS_INLINE inline char* StoreEscaped(const char* text, size_t length, char* out) {
   constexpr size_t kWord = sizeof(uint64_t);
   const char* const end = text + length;
   for (; static_cast<size_t>(end - text) >= kWord; text += kWord) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/platform.h"
 #include "records/errorcatalogue.h"
 #include "records/itemstore.h"
 
@@ -34,24 +35,24 @@ class DataRecord {
   // item is one load away. The search for any other name is out of line.
 
   // Access: the item's value, created empty when absent.
-  [[gnu::always_inline]] std::string& item(std::string_view name) {
+  HRG_ALWAYS_INLINE std::string& item(std::string_view name) {
     return items_.access(name, Digest(name));
   }
-  [[gnu::always_inline]] StringList& arrayItem(std::string_view name) {
+  HRG_ALWAYS_INLINE StringList& arrayItem(std::string_view name) {
     return arrayItems_.access(name, Digest(name));
   }
 
   // Lookup: the item's value, or null when absent.
-  [[gnu::always_inline]] const std::string* findItem(std::string_view name) const {
+  HRG_ALWAYS_INLINE const std::string* findItem(std::string_view name) const {
     return items_.find(name, Digest(name));
   }
-  [[gnu::always_inline]] std::string* findItem(std::string_view name) {
+  HRG_ALWAYS_INLINE std::string* findItem(std::string_view name) {
     return items_.find(name, Digest(name));
   }
-  [[gnu::always_inline]] const StringList* findArrayItem(std::string_view name) const {
+  HRG_ALWAYS_INLINE const StringList* findArrayItem(std::string_view name) const {
     return arrayItems_.find(name, Digest(name));
   }
-  [[gnu::always_inline]] StringList* findArrayItem(std::string_view name) {
+  HRG_ALWAYS_INLINE StringList* findArrayItem(std::string_view name) {
     return arrayItems_.find(name, Digest(name));
   }
 
@@ -59,37 +60,36 @@ class DataRecord {
   // name) and searched in record after record: its digest, DigestOf(name),
   // is computed once by the caller. `digest` must be DigestOf(name).
   static constexpr uint64_t DigestOf(std::string_view name) { return Digest(name); }
-  [[gnu::always_inline]] std::string& item(std::string_view name, uint64_t digest) {
+  HRG_ALWAYS_INLINE std::string& item(std::string_view name, uint64_t digest) {
     return items_.access(name, digest);
   }
-  [[gnu::always_inline]] StringList& arrayItem(std::string_view name, uint64_t digest) {
+  HRG_ALWAYS_INLINE StringList& arrayItem(std::string_view name, uint64_t digest) {
     return arrayItems_.access(name, digest);
   }
-  [[gnu::always_inline]] const std::string* findItem(std::string_view name, uint64_t digest) const {
+  HRG_ALWAYS_INLINE const std::string* findItem(std::string_view name, uint64_t digest) const {
     return items_.find(name, digest);
   }
-  [[gnu::always_inline]] std::string* findItem(std::string_view name, uint64_t digest) {
+  HRG_ALWAYS_INLINE std::string* findItem(std::string_view name, uint64_t digest) {
     return items_.find(name, digest);
   }
-  [[gnu::always_inline]] const StringList* findArrayItem(std::string_view name,
-                                                         uint64_t digest) const {
+  HRG_ALWAYS_INLINE const StringList* findArrayItem(std::string_view name, uint64_t digest) const {
     return arrayItems_.find(name, digest);
   }
-  [[gnu::always_inline]] StringList* findArrayItem(std::string_view name, uint64_t digest) {
+  HRG_ALWAYS_INLINE StringList* findArrayItem(std::string_view name, uint64_t digest) {
     return arrayItems_.find(name, digest);
   }
 
   // Lookup that treats an absent item as empty.
-  [[gnu::always_inline]] std::string_view itemOrEmpty(std::string_view name) const {
+  HRG_ALWAYS_INLINE std::string_view itemOrEmpty(std::string_view name) const {
     const std::string* value = findItem(name);
     return value ? std::string_view(*value) : std::string_view();
   }
 
   // Insert: sets the item only when the record lacks it; returns whether it did.
-  [[gnu::always_inline]] bool insertItem(std::string_view name, std::string_view value) {
+  HRG_ALWAYS_INLINE bool insertItem(std::string_view name, std::string_view value) {
     return items_.insert(name, Digest(name), value);
   }
-  [[gnu::always_inline]] bool insertArrayItem(std::string_view name, const StringList& value) {
+  HRG_ALWAYS_INLINE bool insertArrayItem(std::string_view name, const StringList& value) {
     return arrayItems_.insert(name, Digest(name), value);
   }
 

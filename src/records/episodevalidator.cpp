@@ -38,6 +38,13 @@ bool EpisodeValidator::addRule(std::string_view name, std::string_view listName,
   return true;
 }
 
+void EpisodeValidator::addRules(std::span<const ValidationRuleSpec> rules) {
+  for (const ValidationRuleSpec& rule : rules) {
+    addRule(rule.name, rule.list, rule.optional ? 1 : 0, rule.defaultValue, rule.errorField,
+            rule.flagItem);
+  }
+}
+
 bool EpisodeValidator::Validate(DataRecord& record) const {
   bool result = true;
   for (const ValidationRule& rule : rules_) {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/datarecord.h"
 #include "records/fieldcatalogue.h"
-#include "refdata/codelists.h"
+#include "records/validationlist.h"
 
 namespace hrg {
 
@@ -22,6 +23,16 @@ struct ValidationRule {
   std::string defaultValue;
   std::string errorField;
   std::string flagItem;
+};
+
+// One row of a mode's table of validation rules: the arguments of addRule.
+struct ValidationRuleSpec {
+  std::string_view name;
+  std::string_view list;  // empty: presence only
+  bool optional = false;
+  std::string_view defaultValue = {};
+  std::string_view errorField = {};
+  std::string_view flagItem = {};
 };
 
 // Table-driven input validation of one record. Files "is blank" and "is
@@ -43,6 +54,10 @@ class EpisodeValidator {
   bool addRule(std::string_view name, std::string_view listName, int optional,
                std::string_view defaultValue = {}, std::string_view errorField = {},
                std::string_view flagItem = {});
+
+  // addRule for each row, in order. The results are not examined: a row
+  // whose validation list is missing is simply left out.
+  void addRules(std::span<const ValidationRuleSpec> rules);
 
   // True when no rule failed. Every rule is evaluated.
   bool Validate(DataRecord& record) const;

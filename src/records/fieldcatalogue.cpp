@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refdata/codelists.h"
+#include "base/texttable.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 namespace {
@@ -18,42 +19,43 @@ using ModeFieldAttributes = TextMap<FieldAttributes>;
 
 FieldTypeRegistry BuildFieldTypeRegistry() {
   // clang-format off
-  static constexpr const char* kArrayNames[] = {
-      "UnbundledHRG", "Procedure", "ProcedureOld", "CCAC",        "RenalBBV",
-      "Treat",        "Invest",    "ACCDays",      "Diagnosis",   "DiagnosisCC",
-      "EpiDurArray",  "SSC",       "SpellSSC",     "BP"};
+  static constexpr std::string_view kArrayNames[] = {
+      kItemUnbundledHrg, kItemProcedure,    kItemProcedureOld, kItemCcac,
+      kItemRenalBbv,     kItemTreat,        kItemInvest,       kItemAccDays,
+      kItemDiagnosis,    kItemDiagnosisCc,  kItemEpiDurArray,  kItemSsc,
+      kItemSpellSsc,     kItemBp};
   // "PINV" and "PTRE" are the emergency medicine pair that gave the HRG; they
   // are registered so that a host can ask for them as extra spell items.
-  static constexpr const char* kStringNames[] = {
-      "HRG",         "ALT_HRG",     "GroupingMethodFlag",
-      "DGVP",        "Loopback1",   "Loopback2",
-      "Loopback3",   "Id",          "Age",
-      "SEX",         "RenalMod",    "RenalSite",
-      "RenalAccess", "HBV",         "HCV",
-      "HIV",         "MAINSPEF",    "TRETSPEF",
-      "FIRSTATT",    "AEPatGroup",  "ACC_CCUF",
-      "BCSD",        "ACSD",        "BRSD",
-      "ARSD",        "RSD",         "NSD",
-      "DSD",         "LSD",         "CCL2D",
-      "CCL3D",       "CC_Start_Date", "CC_Discharge_Date",
-      "Calc_CC_Days", "Flag",       "PCC_CCUF",
-      "PerWt",       "PerWtBand",   "GestLen",
-      "Age_days",    "NCC_CCUF",    "CCDate",
-      "DISDATE",     "EpiCount",    "ADMISORC",
-      "ADMIMETH",    "CLASSPAT",    "CRITICALCAREDAYS",
-      "DISDEST",     "DISMETH",     "EpiDur",
-      "REHABILITATIONDAYS", "NEOCARE", "PBC",
-      "SPCDAYS",     "SpellReportFlag", "PDiag",
-      "SDiag",       "AgeType",     "AdmiType",
-      "AdmiTypeNE",  "PSSCLASSPAT", "PSSAge",
-      "PROCODET",    "ReportingEpiDur", "Trimpoint",
-      "ExcessBeddays", "SpellReportingEpiDur", "SpellTrimpoint",
-      "SpellExcessBeddays", "EpiDurV", "EpiDurValue",
-      "SpellEpiDurValue", "PINV",   "PTRE"};
+  static constexpr std::string_view kStringNames[] = {
+      kItemHrg,                  kItemAltHrg,               kItemGroupingMethodFlag,
+      kItemDgvp,                 kItemLoopback1,            kItemLoopback2,
+      kItemLoopback3,            kItemId,                   kItemAge,
+      kItemSex,                  kItemRenalMod,             kItemRenalSite,
+      kItemRenalAccess,          kItemHbv,                  kItemHcv,
+      kItemHiv,                  kItemMainspef,             kItemTretspef,
+      kItemFirstatt,             kItemAePatGroup,           kItemAccCcuf,
+      kItemBcsd,                 kItemAcsd,                 kItemBrsd,
+      kItemArsd,                 kItemRsd,                  kItemNsd,
+      kItemDsd,                  kItemLsd,                  kItemCcl2d,
+      kItemCcl3d,                kItemCcStartDate,          kItemCcDischargeDate,
+      kItemCalcCcDays,           kItemFlag,                 kItemPccCcuf,
+      kItemPerWt,                kItemPerWtBand,            kItemGestLen,
+      kItemAgeDays,              kItemNccCcuf,              kItemCcDate,
+      kItemDisdate,              kItemEpiCount,             kItemAdmisorc,
+      kItemAdmimeth,             kItemClasspat,             kItemCriticalcaredays,
+      kItemDisdest,              kItemDismeth,              kItemEpiDur,
+      kItemRehabilitationdays,   kItemNeocare,              kItemPbc,
+      kItemSpcdays,              kItemSpellReportFlag,      kItemPDiag,
+      kItemSDiag,                kItemAgeType,              kItemAdmiType,
+      kItemAdmiTypeNe,           kItemPssclasspat,          kItemPssAge,
+      kItemProcodet,             kItemReportingEpiDur,      kItemTrimpoint,
+      kItemExcessBeddays,        kItemSpellReportingEpiDur, kItemSpellTrimpoint,
+      kItemSpellExcessBeddays,   kItemEpiDurV,              kItemEpiDurValue,
+      kItemSpellEpiDurValue,     kItemPinv,                 kItemPtre};
   // clang-format on
   FieldTypeRegistry registry;
-  for (const char* name : kArrayNames) registry.emplace(name, FieldType::StringArray);
-  for (const char* name : kStringNames) registry.emplace(name, FieldType::String);
+  for (std::string_view name : kArrayNames) registry.emplace(name, FieldType::StringArray);
+  for (std::string_view name : kStringNames) registry.emplace(name, FieldType::String);
   return registry;
 }
 
@@ -63,67 +65,75 @@ FieldAttributes BuildFieldAttributes() {
   const FieldAttributeList defaultZero = {{"default", "0"}};
   const FieldAttributeList defaultUnknown = {{"default", "UNK"}};
   const FieldAttributeList required = {{"required", "true"}};
-  FieldAttributes attributes = {
-      {"Id", {{"persistOnCopy", "true"}}},
-      {"PROCODET", {{"default", "XXX"}, {"persistOnCopy", "true"}}},
-      {"Diagnosis",
+  struct NamedList {
+    std::string_view name;
+    FieldAttributeList attributes;
+  };
+  const NamedList lists[] = {
+      {kItemId, {{"persistOnCopy", "true"}}},
+      {kItemProcodet, {{"default", "XXX"}, {"persistOnCopy", "true"}}},
+      {kItemDiagnosis,
        {{"uppercase", "true"}, {"persistOnCopy", "true"}, {"persistOnCopyLimit", "1"}}},
-      {"Procedure", {{"uppercase", "true"}}},
-      {"Age", {{"required", "true"}, {"persistOnCopy", "true"}, {"default", "25"}}},
-      {"SEX", {{"required", "true"}, {"persistOnCopy", "true"}, {"default", "1"}}},
-      {"DISDATE",
+      {kItemProcedure, {{"uppercase", "true"}}},
+      {kItemAge, {{"required", "true"}, {"persistOnCopy", "true"}, {"default", "25"}}},
+      {kItemSex, {{"required", "true"}, {"persistOnCopy", "true"}, {"default", "1"}}},
+      {kItemDisdate,
        {{"required", "true"},
         {"default", "20220410"},
         {"persistOnCopy", "true"},
         {"date", "true"}}},
-      {"MAINSPEF", {{"required", "true"}, {"default", "300"}, {"persistOnCopy", "true"}}},
-      {"TRETSPEF", {{"required", "true"}, {"default", "300"}, {"persistOnCopy", "true"}}},
-      {"FIRSTATT", {{"required", "true"}, {"default", "1"}}},
-      {"ACC_CCUF", {{"required", "true"}, {"default", "01"}}},
-      {"PCC_CCUF", {{"required", "true"}, {"default", "04"}, {"persistOnCopy", "true"}}},
-      {"PerWt", {{"required", "true"}, {"default", "3.000"}, {"persistOnCopy", "true"}}},
-      {"GestLen", {{"required", "true"}, {"default", "40"}, {"persistOnCopy", "true"}}},
-      {"Age_days", {{"required", "true"}, {"default", "0"}, {"incrementOnCopy", "1"}}},
-      {"NCC_CCUF", {{"required", "true"}, {"default", "13"}, {"persistOnCopy", "true"}}},
-      {"CCDate",
+      {kItemMainspef, {{"required", "true"}, {"default", "300"}, {"persistOnCopy", "true"}}},
+      {kItemTretspef, {{"required", "true"}, {"default", "300"}, {"persistOnCopy", "true"}}},
+      {kItemFirstatt, {{"required", "true"}, {"default", "1"}}},
+      {kItemAccCcuf, {{"required", "true"}, {"default", "01"}}},
+      {kItemPccCcuf, {{"required", "true"}, {"default", "04"}, {"persistOnCopy", "true"}}},
+      {kItemPerWt, {{"required", "true"}, {"default", "3.000"}, {"persistOnCopy", "true"}}},
+      {kItemGestLen, {{"required", "true"}, {"default", "40"}, {"persistOnCopy", "true"}}},
+      {kItemAgeDays, {{"required", "true"}, {"default", "0"}, {"incrementOnCopy", "1"}}},
+      {kItemNccCcuf, {{"required", "true"}, {"default", "13"}, {"persistOnCopy", "true"}}},
+      {kItemCcDate,
        {{"required", "true"}, {"default", "20220401"}, {"incrementOnCopy", "1"}, {"date", "true"}}},
-      {"ADMISORC", {{"required", "true"}, {"default", "19"}, {"persistOnCopy", "true"}}},
-      {"ADMIMETH", {{"required", "true"}, {"default", "11"}, {"persistOnCopy", "true"}}},
-      {"DISMETH", {{"required", "true"}, {"default", "1"}, {"persistOnCopy", "true"}}},
-      {"DISDEST", {{"required", "true"}, {"default", "19"}, {"persistOnCopy", "true"}}},
-      {"CLASSPAT", {{"required", "true"}, {"default", "1"}, {"persistOnCopy", "true"}}},
-      {"NEOCARE", {{"default", "8"}, {"persistOnCopy", "true"}}},
-      {"EpiDur", {{"required", "true"}, {"default", "0"}, {"persistOnCopy", "true"}}},
+      {kItemAdmisorc, {{"required", "true"}, {"default", "19"}, {"persistOnCopy", "true"}}},
+      {kItemAdmimeth, {{"required", "true"}, {"default", "11"}, {"persistOnCopy", "true"}}},
+      {kItemDismeth, {{"required", "true"}, {"default", "1"}, {"persistOnCopy", "true"}}},
+      {kItemDisdest, {{"required", "true"}, {"default", "19"}, {"persistOnCopy", "true"}}},
+      {kItemClasspat, {{"required", "true"}, {"default", "1"}, {"persistOnCopy", "true"}}},
+      {kItemNeocare, {{"default", "8"}, {"persistOnCopy", "true"}}},
+      {kItemEpiDur, {{"required", "true"}, {"default", "0"}, {"persistOnCopy", "true"}}},
   };
-  for (const char* name :
-       {"BCSD", "ACSD", "BRSD", "ARSD", "RSD", "NSD", "DSD", "LSD", "CCL2D", "CCL3D"}) {
+  FieldAttributes attributes;
+  for (const NamedList& list : lists) attributes.emplace(list.name, list.attributes);
+  for (std::string_view name : {kItemBcsd, kItemAcsd, kItemBrsd, kItemArsd, kItemRsd, kItemNsd,
+                                kItemDsd, kItemLsd, kItemCcl2d, kItemCcl3d}) {
     attributes.emplace(name, defaultOne);
   }
-  for (const char* name : {"CC_Start_Date", "CC_Discharge_Date"}) {
+  for (std::string_view name : {kItemCcStartDate, kItemCcDischargeDate}) {
     attributes.emplace(name, defaultCcDate);
   }
-  for (const char* name : {"CRITICALCAREDAYS", "REHABILITATIONDAYS", "SPCDAYS"}) {
+  for (std::string_view name : {kItemCriticalcaredays, kItemRehabilitationdays, kItemSpcdays}) {
     attributes.emplace(name, defaultZero);
   }
-  for (const char* name : {"HBV", "HCV", "HIV"}) attributes.emplace(name, defaultUnknown);
-  for (const char* name : {"RenalMod", "RenalSite"}) attributes.emplace(name, required);
+  for (std::string_view name : {kItemHbv, kItemHcv, kItemHiv})
+    attributes.emplace(name, defaultUnknown);
+  for (std::string_view name : {kItemRenalMod, kItemRenalSite}) attributes.emplace(name, required);
   return attributes;
 }
 
 ModeFieldAttributes BuildModeFieldAttributes() {
   ModeFieldAttributes attributes;
   FieldAttributes& apc = attributes["APC"];
-  apc.emplace("Id", FieldAttributeList{{"required", "true"}, {"persistOnCopy", "true"}});
-  apc.emplace("PROCODET", FieldAttributeList{
-                              {"required", "true"}, {"default", "XXX"}, {"persistOnCopy", "true"}});
-  apc.emplace("Diagnosis", FieldAttributeList{{"required", "true"},
-                                              {"requiredLimit", "1"},
-                                              {"uppercase", "true"},
-                                              {"persistOnCopy", "true"},
-                                              {"persistOnCopyLimit", "1"}});
-  attributes["NRD"].emplace("Age", FieldAttributeList{{"required", "true"}});
-  attributes["EM"].emplace("Age", FieldAttributeList{{"required", "true"}});
-  attributes["PCC"].emplace("Diagnosis", FieldAttributeList{{"uppercase", "true"}});
+  apc.emplace(kItemId, FieldAttributeList{{"required", "true"}, {"persistOnCopy", "true"}});
+  apc.emplace(
+      kItemProcodet,
+      FieldAttributeList{{"required", "true"}, {"default", "XXX"}, {"persistOnCopy", "true"}});
+  apc.emplace(kItemDiagnosis, FieldAttributeList{{"required", "true"},
+                                                 {"requiredLimit", "1"},
+                                                 {"uppercase", "true"},
+                                                 {"persistOnCopy", "true"},
+                                                 {"persistOnCopyLimit", "1"}});
+  attributes["NRD"].emplace(kItemAge, FieldAttributeList{{"required", "true"}});
+  attributes["EM"].emplace(kItemAge, FieldAttributeList{{"required", "true"}});
+  attributes["PCC"].emplace(kItemDiagnosis, FieldAttributeList{{"uppercase", "true"}});
   return attributes;
 }
 

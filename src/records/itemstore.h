@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,115 +13,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/itemdigest.h"
+#include "base/platform.h"
 #include "records/knownitems.h"
 
 namespace hrg {
-
-namespace item_detail {
-
-// A little-endian load byte by byte, for digests the compiler computes.
-constexpr uint64_t LoadBytes(const char* bytes, int count) {
-  uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
-  return value;
-}
-
-}  // namespace item_detail
-
-// Loads of 8 and 4 bytes of a name, as one word.
-constexpr uint64_t ItemLoad64(const char* bytes) {
-  if (std::is_constant_evaluated()) return item_detail::LoadBytes(bytes, 8);
-  uint64_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-constexpr uint64_t ItemLoad32(const char* bytes) {
-  if (std::is_constant_evaluated()) return item_detail::LoadBytes(bytes, 4);
-  uint32_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-// The digest under which ItemStore files `name` (names of up to 7 bytes are
-// their own digest). Inlined where the name is a constant, the compiler
-// computes it; callers may also compute it once for several searches.
-constexpr uint64_t ItemDigest(std::string_view name) {
-  const char* bytes = name.data();
-  const uint64_t size = name.size();
-  if (size >= 8) {
-    const uint64_t mixed =
-        (ItemLoad64(bytes) ^ (ItemLoad64(bytes + size - 8) >> 7) ^ size) * 0x9E3779B97F4A7C15ull;
-    return (mixed ^ (mixed >> 29)) | (uint64_t{1} << 63);
-  }
-  const uint64_t length = size << 56;
-  if (size >= 4) return length | ItemLoad32(bytes) | ((ItemLoad32(bytes + size - 4) >> 8) << 32);
-  if (size == 0) return 0;
-  const auto byte = [bytes](uint64_t i) { return uint64_t{static_cast<unsigned char>(bytes[i])}; };
-  return length | byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
-}
-
-// Whether two names are equal, the second of 8 to kMaxShortNameBytes bytes:
-// three overlapping 8-byte loads (first, middle, last) cover them, with no
-// call.
-inline constexpr size_t kMaxShortNameBytes = 24;
-constexpr bool SameShortName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (std::is_constant_evaluated()) return a == b;
-  const size_t size = a.size();
-  const size_t middle = size / 2 - 4;
-  return ItemLoad64(a.data()) == ItemLoad64(b.data()) &&
-         ItemLoad64(a.data() + middle) == ItemLoad64(b.data() + middle) &&
-         ItemLoad64(a.data() + size - 8) == ItemLoad64(b.data() + size - 8);
-}
-
-// Known names are held in place in a record (see ItemStore::addKnown).
-inline constexpr size_t kMaxKnownNameBytes = 20;
-static_assert(kMaxKnownNameBytes <= kMaxShortNameBytes);
-
-// The fixed places of a store's known item names (KnownItemNames): a
-// multiplier under which the top bytes of the known names' digest products
-// all differ, and for each top byte the known name that has it (or
-// kNotKnownItem). Found by the compiler, which stops on a duplicate name.
-inline constexpr unsigned kNotKnownItem = 255;
-
-template <size_t Count>
-struct KnownItemTable {
-  uint64_t multiplier = 1;
-  std::array<uint8_t, 256> place{};
-  std::array<uint64_t, Count == 0 ? 1 : Count> digests{};
-};
-
-template <size_t Count>
-constexpr KnownItemTable<Count> BuildKnownItemTable(
-    const std::array<std::string_view, Count>& names) {
-  static_assert(Count < kNotKnownItem);
-  KnownItemTable<Count> table;
-  for (size_t i = 0; i < Count; ++i) {
-    if (names[i].size() > kMaxKnownNameBytes) throw "known item name too long";
-    table.digests[i] = ItemDigest(names[i]);
-    for (size_t j = 0; j < i; ++j) {
-      // Two equal names could never be told apart: the build stops here.
-      if (names[i] == names[j]) throw "duplicate known item name";
-    }
-  }
-  uint64_t seed = 0;
-  for (int attempt = 0; attempt < 100000; ++attempt) {
-    seed += 0x9E3779B97F4A7C15ull;
-    uint64_t mixed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
-    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
-    table.multiplier = (mixed ^ (mixed >> 31)) | 1;
-    table.place.fill(kNotKnownItem);
-    bool distinct = true;
-    for (size_t i = 0; i < Count && distinct; ++i) {
-      uint8_t& place = table.place[(table.digests[i] * table.multiplier) >> 56];
-      if (place != kNotKnownItem) distinct = false;
-      place = static_cast<uint8_t>(i);
-    }
-    if (distinct) return table;
-  }
-  throw "no multiplier places the known item names apart";
-}
 
 template <typename Value>
 struct KnownItemPlaces {
@@ -132,7 +29,8 @@ struct KnownItemPlaces {
   // ItemDigest(name). For a constant name the compiler computes it. A name of
   // up to 7 bytes is its digest; a longer one is compared with the known name
   // whose digest it shares.
-  [[gnu::always_inline]] static constexpr unsigned IndexOf(std::string_view name, uint64_t digest) {
+  HRG_ALWAYS_INLINE static constexpr unsigned IndexOf(std::string_view name, uint64_t digest) {
+    assert(digest == ItemDigest(name));
     if constexpr (kCount == 0) {
       return kNotKnownItem;
     } else {
@@ -195,20 +93,22 @@ class ItemStore {
   const Value* find(std::string_view name) const { return find(name, DigestOf(name)); }
   Value* find(std::string_view name) { return find(name, DigestOf(name)); }
   // `digest` must be DigestOf(name).
-  [[gnu::always_inline]] const Value* find(std::string_view name, uint64_t digest) const {
+  HRG_ALWAYS_INLINE const Value* find(std::string_view name, uint64_t digest) const {
+    assert(digest == DigestOf(name));
     if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
       const Entry* entry = known_[known];
       return entry ? &entry->value : nullptr;
     }
     return findHashed(name, digest);
   }
-  [[gnu::always_inline]] Value* find(std::string_view name, uint64_t digest) {
+  HRG_ALWAYS_INLINE Value* find(std::string_view name, uint64_t digest) {
     return const_cast<Value*>(std::as_const(*this).find(name, digest));
   }
 
   // The value of `name`, created empty when absent.
   Value& access(std::string_view name) { return access(name, DigestOf(name)); }
-  [[gnu::always_inline]] Value& access(std::string_view name, uint64_t digest) {
+  HRG_ALWAYS_INLINE Value& access(std::string_view name, uint64_t digest) {
+    assert(digest == DigestOf(name));
     if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
       if (Entry* entry = known_[known]) return entry->value;
       return addKnown(known, name, digest);
@@ -222,7 +122,8 @@ class ItemStore {
     return insert(name, DigestOf(name), value);
   }
   template <typename Source>
-  [[gnu::always_inline]] bool insert(std::string_view name, uint64_t digest, const Source& value) {
+  HRG_ALWAYS_INLINE bool insert(std::string_view name, uint64_t digest, const Source& value) {
+    assert(digest == DigestOf(name));
     if (const unsigned known = KnownIndex(name, digest); known != kNotKnown) {
       if (known_[known]) return false;
       insertKnown(known, name, digest, value);
@@ -271,8 +172,7 @@ class ItemStore {
   using Known = KnownItemPlaces<Value>;
   static constexpr unsigned kNotKnown = kNotKnownItem;
   static constexpr size_t kKnownCount = Known::kCount;
-  [[gnu::always_inline]] static constexpr unsigned KnownIndex(std::string_view name,
-                                                              uint64_t digest) {
+  HRG_ALWAYS_INLINE static constexpr unsigned KnownIndex(std::string_view name, uint64_t digest) {
     return Known::IndexOf(name, digest);
   }
 
@@ -293,11 +193,13 @@ class ItemStore {
     }
     // assign for a name that holds nothing yet.
     void assignFresh(std::string_view name) {
+      assert(size_ == 0);
       if (name.size() > kInline) return assignLong(name);
       assignInline(name);
     }
     // assign for a name that holds nothing yet, of at most kInline bytes.
     void assignInline(std::string_view name) {
+      assert(size_ == 0 && name.size() <= kInline);
       const size_t size = name.size();
       const char* bytes = name.data();
       if (size >= 8) {
@@ -325,6 +227,7 @@ class ItemStore {
     // Whether the name equals `name`, of 8 to kInline bytes: such a name is
     // held in place.
     bool equalsInline(std::string_view name) const {
+      assert(name.size() >= 8 && name.size() <= kInline);
       static_assert(kInline <= kMaxShortNameBytes);
       return SameShortName({bytes_, size_}, name);
     }
@@ -342,7 +245,7 @@ class ItemStore {
         std::memcpy(target, &value, 4);
       }
     }
-    [[gnu::noinline]] void assignLong(std::string_view name) {
+    HRG_NOINLINE void assignLong(std::string_view name) {
       char* data = new char[name.size()];
       std::memcpy(data, name.data(), name.size());
       std::memcpy(bytes_, &data, sizeof data);
@@ -405,11 +308,11 @@ class ItemStore {
   }
 
   // The searches of names that have no fixed place.
-  [[gnu::noinline]] const Value* findHashed(std::string_view name, uint64_t digest) const {
+  HRG_NOINLINE const Value* findHashed(std::string_view name, uint64_t digest) const {
     const Entry* entry = locate(name, digest);
     return entry ? &entry->value : nullptr;
   }
-  [[gnu::noinline]] Value& accessHashed(std::string_view name, uint64_t digest) {
+  HRG_NOINLINE Value& accessHashed(std::string_view name, uint64_t digest) {
     if (Entry* entry = locate(name, digest)) return entry->value;
     return add(name, digest);
   }
@@ -417,19 +320,19 @@ class ItemStore {
   // into its callers, the value's copy makes GCC 12 warn (-Wrestrict) of an
   // overlap that cannot occur, the item being new.
   template <typename Source>
-  [[gnu::noinline]] void insertKnown(unsigned known, std::string_view name, uint64_t digest,
-                                     const Source& value) {
+  HRG_NOINLINE void insertKnown(unsigned known, std::string_view name, uint64_t digest,
+                                const Source& value) {
     addKnown(known, name, digest) = value;
   }
   template <typename Source>
-  [[gnu::noinline]] bool insertHashed(std::string_view name, uint64_t digest, const Source& value) {
+  HRG_NOINLINE bool insertHashed(std::string_view name, uint64_t digest, const Source& value) {
     if (locate(name, digest)) return false;
     add(name, digest) = value;
     return true;
   }
 
   // locate for a name held on the heap, from the slot reached.
-  [[gnu::noinline]] Entry* locateLong(std::string_view name, uint64_t digest, size_t slot) const {
+  HRG_NOINLINE Entry* locateLong(std::string_view name, uint64_t digest, size_t slot) const {
     for (;; slot = (slot + 1) & mask_) {
       const Slot& held = table_[slot];
       if (!held.entry) return nullptr;
@@ -438,13 +341,16 @@ class ItemStore {
   }
 
   void place(uint64_t digest, Entry* entry) {
+    // The table is at most half full, so the search below ends.
+    assert(table_ != nullptr && 2 * hashed_ <= mask_ + 1);
     size_t slot = slotOf(digest);
     while (table_[slot].entry) slot = (slot + 1) & mask_;
     table_[slot] = Slot{digest, entry};
   }
 
   // Rebuilds the table in `slots` slots of the room the block holds for it.
-  [[gnu::noinline]] void rebuildTable(size_t slots) {
+  HRG_NOINLINE void rebuildTable(size_t slots) {
+    assert(std::has_single_bit(slots) && 2 * hashed_ <= slots);
     mask_ = slots - 1;
     shift_ = static_cast<unsigned>(64 - std::countr_zero(slots));
     std::memset(static_cast<void*>(table_), 0, slots * sizeof(Slot));
@@ -468,7 +374,7 @@ class ItemStore {
   // hold, which replace those of the previous block (left unused until the
   // store dies): the items stay where they are, only the index over them is
   // rebuilt. The known names' places stay in the first block.
-  [[gnu::noinline]] void grow(size_t count) {
+  HRG_NOINLINE void grow(size_t count) {
     const size_t capacity = size_ + count;
     const size_t slotRoom = SlotCountFor(hashed_ + count);
     // The first block also holds the known names' places.
@@ -509,6 +415,8 @@ class ItemStore {
     Entry* entry = ::new (static_cast<void*>(next_)) Entry;
     ++next_;
     ++blocks_->built;
+    // The newest block's entries are built from its start, in order.
+    assert(blocks_->entries() + blocks_->built == next_ && next_ <= end_);
     assignName(entry->name);
     order_[size_++] = Slot{digest, entry};
     return entry;
@@ -516,7 +424,7 @@ class ItemStore {
 
   // Creates a known item in its place. A known name is held in place, so
   // that this makes no call but to start a block.
-  [[gnu::noinline]] Value& addKnown(unsigned known, std::string_view name, uint64_t digest) {
+  HRG_NOINLINE Value& addKnown(unsigned known, std::string_view name, uint64_t digest) {
     static_assert(Name::kInline >= kMaxKnownNameBytes);
     Entry* entry = newEntry(digest, [name](Name& held) { held.assignInline(name); });
     ownedKnown_[known] = entry;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/itemnames.h"
+
 namespace hrg {
 
 // The item names that the grouping steps read and write over and over (those
@@ -23,25 +25,27 @@ template <>
 struct KnownItemNames<std::string> {
   static constexpr std::array<std::string_view, 47> kNames = {
       // An episode as sent, and its checks.
-      "Id", "Age", "SEX", "CLASSPAT", "ADMISORC", "ADMIMETH", "DISDEST", "DISMETH", "MAINSPEF",
-      "TRETSPEF", "NEOCARE", "EpiDur", "EpiDurV", "CRITICALCAREDAYS", "REHABILITATIONDAYS",
-      "SPCDAYS", "PROCODET",
+      kItemId, kItemAge, kItemSex, kItemClasspat, kItemAdmisorc, kItemAdmimeth, kItemDisdest,
+      kItemDismeth, kItemMainspef, kItemTretspef, kItemNeocare, kItemEpiDur, kItemEpiDurV,
+      kItemCriticalcaredays, kItemRehabilitationdays, kItemSpcdays, kItemProcodet,
       // What the grouping steps derive.
-      "HRG", "GroupingMethodFlag", "DGVP", "PBC", "DiagHRG", "ProcHRG", "TraumaHRG", "BurnHRG",
-      "ExceptHRG", "UnbundledHRG", "DomTraumaProcedure", "HRG_ERROR", "SSC", "BP", "EpiDurValue",
-      "ReportingEpiDur", "SpellReportFlag", "AgeType", "AdmiType", "AdmiTypeNE",
+      kItemHrg, kItemGroupingMethodFlag, kItemDgvp, kItemPbc, kItemDiagHrg, kItemProcHrg,
+      kItemTraumaHrg, kItemBurnHrg, kItemExceptHrg, kItemUnbundledHrg, kItemDomTraumaProcedure,
+      kItemHrgError, kItemSsc, kItemBp, kItemEpiDurValue, kItemReportingEpiDur,
+      kItemSpellReportFlag, kItemAgeType, kItemAdmiType, kItemAdmiTypeNe,
       // The rule gates' positions.
-      "GateTriggerPos", "GateTriggerField",
+      kItemGateTriggerPos, kItemGateTriggerField,
       // The spell's own.
-      "EpiCount", "PDiag", "SDiag", "SpellSSC", "PSSCLASSPAT", "PSSAge", "SpellEpiDurValue",
-      "SpellReportingEpiDur"};
+      kItemEpiCount, kItemPDiag, kItemSDiag, kItemSpellSsc, kItemPssclasspat, kItemPssAge,
+      kItemSpellEpiDurValue, kItemSpellReportingEpiDur};
 };
 
 template <>
 struct KnownItemNames<std::vector<std::string>> {
   static constexpr std::array<std::string_view, 12> kNames = {
-      "Diagnosis",   "Procedure", "DiagnosisOld", "ProcedureOld", "DiagnosisCC", "UnbundledHRG",
-      "EpiDurArray", "SSC",       "SpellSSC",     "DGVP",         "BP",          "SDiag"};
+      kItemDiagnosis,   kItemProcedure,    kItemDiagnosisOld, kItemProcedureOld,
+      kItemDiagnosisCc, kItemUnbundledHrg, kItemEpiDurArray,  kItemSsc,
+      kItemSpellSsc,    kItemDgvp,         kItemBp,           kItemSDiag};
 };
 
 }  // namespace hrg

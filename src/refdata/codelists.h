@@ -5,33 +5,16 @@
 #include <string_view>
 #include <vector>
 
-#include "refdata/texttable.h"
+#include "base/texttable.h"
+#include "records/validationlist.h"
 
 namespace hrg {
-
-template <typename Value>
-using TextMap = TextTable<Value>;
-using TextSet = TextSetTable;
-
-// Finds `key` without building a string.
-template <typename Map>
-auto FindTextPtr(Map& map, std::string_view key) -> decltype(&map.begin()->second) {
-  auto* entry = map.findEntry(key);
-  return entry == nullptr ? nullptr : &entry->second;
-}
 
 // A code list: code to an integer value (a rank, a level, a weight, or a
 // membership marker, depending on the list's use).
 using CodeList = TextMap<int32_t>;
 using CodeLists = TextMap<CodeList>;
 
-// A validation list: the set of valid values of an input item.
-using ValidationList = TextSet;
-using ValidationLists = TextMap<ValidationList>;
-
-inline bool ContainsText(const ValidationList& list, std::string_view code) {
-  return list.contains(code);
-}
 inline const int32_t* FindCode(const CodeList& list, std::string_view code) {
   const auto* entry = list.findEntry(code);
   return entry == nullptr ? nullptr : &entry->second;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/fieldcatalogue.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/referencedata.h"
 #include "refdata/ruleevaluation.h"
@@ -22,7 +23,6 @@ using Fields = std::vector<std::string>;
 constexpr std::string_view kNoList = "Default";
 constexpr std::string_view kComplicationListMark = "_CC";
 constexpr std::string_view kComplicationSuffix = "CC";
-constexpr std::string_view kEpisodeDurationItem = "EpiDur";
 constexpr std::string_view kDurationArrayTo = "4";
 constexpr std::string_view kArraySuffix = "Array";
 
@@ -134,11 +134,11 @@ void ProcessRule(ReferenceData& data, const Fields& fields) {
     definition.list = FindTextPtr(data.codeLists, listName);
     if (!definition.list) throw LoadError(kRuleListMissingMessage);
   }
-  if (definition.dataItem == kDiagnosisItem &&
+  if (definition.dataItem == kItemDiagnosis &&
       listName.find(kComplicationListMark) != std::string::npos) {
     definition.dataItem += kComplicationSuffix;
   }
-  if (definition.dataItem == kEpisodeDurationItem && fields[4] == kDurationArrayTo) {
+  if (definition.dataItem == kItemEpiDur && fields[4] == kDurationArrayTo) {
     definition.dataItem += kArraySuffix;
   }
   definition.dataItemKind = FieldTypeOf(definition.dataItem);

@@ -30,6 +30,7 @@ inline constexpr const char* kTriggerRuleMissingMessage =
 inline constexpr const char* kCombinationRuleMissingMessage =
     "ImportCombination - Rule missing from table";
 
+
 inline constexpr const char* kValidationListsFile = "ValidationLists.csv.enc";
 inline constexpr const char* kCodeListsFile = "Lists.csv.enc";
 inline constexpr const char* kRulesFile = "RuleDefs.csv.enc";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "refdata/loaders.h"
+#include "refdata/requirement.h"
 #include "refdata/tablefile.h"
 
 namespace hrg {
@@ -82,10 +83,10 @@ const TriggerGroupList* ReferenceData::findTriggerValue(std::string_view setting
 
 bool BuildQualifierLists(QualifierLists& qualifiers, const ReferenceData& data) {
   qualifiers.clear();
-  const CodeList* approach = data.findCodeList("Approach");
+  const CodeList* approach = FindCodeList(data, kApproachListNeed);
   if (!approach) return false;
   qualifiers.lists.push_back(approach);
-  const CodeList* site = data.findCodeList("Site");
+  const CodeList* site = FindCodeList(data, kSiteListNeed);
   if (!site) return false;
   qualifiers.lists.push_back(site);
   return true;

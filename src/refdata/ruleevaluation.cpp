@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "records/itemnames.h"
 #include "records/text.h"
 #include "refdata/evaluationobserver.h"
 
 namespace hrg {
 namespace {
 
-constexpr std::string_view kProcedurePrefix = kProcedureItem;
 constexpr std::string_view kOldSuffix = kOldItemSuffix;
 
 // The small sets of one definition's evaluation live on the stack unless a
@@ -62,7 +62,7 @@ bool ScanFindsMember(const RuleDefinition& definition, const StringList& element
 }
 
 bool AppliesDgvpExclusion(const RuleDefinition& definition, bool excludeDgvp) {
-  return excludeDgvp && definition.dataItem.starts_with(kProcedurePrefix);
+  return excludeDgvp && definition.dataItem.starts_with(kItemProcedure);
 }
 
 bool ArrayInList(const RuleDefinition& definition, const StringList& elements, RecordReads& reads,
@@ -336,7 +336,7 @@ ListedCodeNeed NeedOfDefinition(const RuleDefinition& definition) {
 // would appear in the response although no grouping step set it.
 std::string_view RecordReads::dgvp() {
   if (!dgvpRead_) {
-    dgvp_ = record_.itemOrEmpty(kDgvp);
+    dgvp_ = record_.itemOrEmpty(kItemDgvp);
     dgvpRead_ = true;
   }
   return dgvp_;
@@ -344,9 +344,9 @@ std::string_view RecordReads::dgvp() {
 
 void RecordReads::ReadGate() {
   gateRead_ = true;
-  gateField_ = record_.findItem(kGateTriggerField);
+  gateField_ = record_.findItem(kItemGateTriggerField);
   if (gateField_ == nullptr) return;
-  if (const std::string* text = record_.findItem(kGateTriggerPos)) {
+  if (const std::string* text = record_.findItem(kItemGateTriggerPos)) {
     gatePosition_ = ParseStrictInt32(*text);
   }
 }

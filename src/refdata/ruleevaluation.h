@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "records/datarecord.h"
+#include "records/itemnames.h"
 #include "refdata/codelists.h"
 #include "refdata/rules.h"
 
@@ -13,19 +14,9 @@ namespace hrg {
 
 class EvaluationObserver;  // refdata/evaluationobserver.h
 
-// Items that rule evaluation reads besides a definition's own item. Callers of
-// a trigger search set them first: the name of the array whose element set
-// off the trigger, that element's 0-based index as decimal text, and the
-// dominant procedure code.
-inline constexpr const char* kGateTriggerField = "GateTriggerField";
-inline constexpr const char* kGateTriggerPos = "GateTriggerPos";
-inline constexpr const char* kDgvp = "DGVP";
-// The procedure array; arrays whose name begins with it ("ProcedureOld") are
-// subject to the DGVP exclusion.
-inline constexpr const char* kProcedureItem = "Procedure";
-// The diagnosis array; the rule loader points rules on complication lists at
-// its "CC" companion.
-inline constexpr const char* kDiagnosisItem = "Diagnosis";
+// Rule evaluation reads, besides a definition's own item, the gate items and
+// "DGVP" (records/itemnames.h), which callers of a trigger search set first.
+
 // Suffix of the array kept from before codes were blanked ("ProcedureOld").
 inline constexpr const char* kOldItemSuffix = "Old";
 

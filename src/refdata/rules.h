@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/inlinefirstlist.h"
 #include "records/fieldcatalogue.h"
 #include "refdata/codelists.h"
-#include "refdata/inlinefirstlist.h"
 
 namespace hrg {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/inlinefirstlist.h"
 #include "refdata/codelists.h"
-#include "refdata/inlinefirstlist.h"
 #include "refdata/rules.h"
 
 namespace hrg {

@@ -3,10 +3,12 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "clirun.h"
+#include "csv.h"
 
 namespace hrg::testing {
 namespace {
@@ -52,7 +54,8 @@ TEST(GroupCommand, JsonLinesAndCsvGiveTheSameResults) {
   const std::vector<std::string> jsonRows = Lines(fromJson.out), csvRows = Lines(fromCsv.out);
   ASSERT_EQ(jsonRows.size(), 4u);
   ASSERT_EQ(csvRows.size(), 4u);
-  EXPECT_EQ(jsonRows[0], "Line,SpellId,Id,Success,HRG,Errors,Spell_Success,Spell_Errors");
+  EXPECT_EQ(jsonRows[0],
+            "Line,Row,SpellId,Id,Success,HRG,HRG_Text,Errors,Spell_Success,Spell_Errors");
   const std::vector<std::string> expectedHrgs = {"VB08Z", "VB01Z", "VB07Z"};
   for (size_t i = 0; i < expectedHrgs.size(); ++i) {
     SCOPED_TRACE(i);
@@ -170,7 +173,7 @@ TEST(GroupCommand, CsvSpellsStayWholeAndInOrderAcrossChunksOnManyThreads) {
   const std::vector<std::string> rows = Lines(many.out);
   ASSERT_EQ(rows.size(), expectedSpells.size() + 1);
   for (size_t i = 0; i < expectedSpells.size(); ++i) {
-    const std::string start = std::to_string(i + 2) + "," + expectedSpells[i] + ",";
+    const std::string start = std::to_string(i + 2) + ",," + expectedSpells[i] + ",";
     ASSERT_EQ(rows[i + 1].rfind(start, 0), 0u) << "row " << i + 1 << ": " << rows[i + 1];
   }
 }
@@ -209,10 +212,63 @@ TEST(GroupCommand, BadInputInTheMiddleIsReportedWithItsLineAndTheBatchGoesOn) {
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   const std::vector<std::string> rows = Lines(csv.out);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[2].rfind("3,b,,false,", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[2].rfind("3,,b,,false,", 0), 0u) << rows[2];
   EXPECT_NE(rows[2].find("INPUT: line 3: the row has 4 cells, the header 5"), std::string::npos)
       << rows[2];
   EXPECT_NE(rows[3].find(",VB01Z,"), std::string::npos) << rows[3];
+}
+
+// Code.csv with the text of VB08Z taken away and that of VB01Z replaced by
+// a later row, quoted since it holds a comma.
+std::string EditedHrgTexts(const std::string& text) {
+  std::string edited;
+  for (const std::string& line : Lines(text)) {
+    if (line.find(",VB08Z,") == std::string::npos) edited += line + "\n";
+  }
+  return edited + "HRG6,V,VB01Z,\"Investigation, then treatment\"\n";
+}
+
+TEST(GroupCommand, CsvOutputGivesEveryHrgItsTextFromCodeCsv) {
+  TempDir dir;
+  const std::string tables = PackEditedSample(dir, "Code.csv", EditedHrgTexts);
+  const std::string input = EmRequest("no text", "01", "22") + "\n" +
+                            EmRequest("replaced text", "14", "19") + "\n" +
+                            EmRequest("ungrouped", "ZZ", "99") + "\n" + "not JSON\n" +
+                            R"({"Group":"EM","Spell":{"Id":"no episodes","Episodes":[]}})" + "\n";
+  const CliResult run = RunCli({"group", "--refdata", tables, "--format", "csv", "-q"}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream output(run.out);
+  cli::CsvReader reader(output);
+  std::vector<std::vector<std::string>> rows;
+  for (cli::CsvRecord record; reader.Next(record);) rows.push_back(record.cells);
+  ASSERT_EQ(rows.size(), 6u) << run.out;
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"Line", "Row", "SpellId", "Id", "Success", "HRG", "HRG_Text",
+                                      "Errors", "Spell_Success", "Spell_Errors"}));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"VB08Z", ""},
+      {"VB01Z", "Investigation, then treatment"},
+      {"UZ01Z", "Data invalid for grouping"},
+      {"", ""},  // the unusable line
+      {"", ""},  // no episodes
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(rows[i + 1].size(), rows[0].size());
+    EXPECT_EQ(rows[i + 1][5], expected[i].first);
+    EXPECT_EQ(rows[i + 1][6], expected[i].second);
+  }
+  // The first HRG of the spell's fields has its text too, one asked for
+  // where the mode has none of its own.
+  WriteFile(dir.path() + "em.csv", "SpellId,Id,Age,Invest_1,Treat_1\na,1,40,01,22\n");
+  const CliResult extra = RunCli({"group", dir.path() + "em.csv", "--mode", "EM", "--format", "csv",
+                                  "-q", "--extra-spell-items", "HRG"});
+  EXPECT_EQ(Lines(extra.out).front(),
+            "Line,Row,SpellId,Id,Success,HRG,HRG_Text,Errors,Spell_Success,Spell_HRG,"
+            "Spell_HRG_Text,Spell_Errors");
+  // Only the CSV output has the texts: JSON Lines output is the responses.
+  const CliResult jsonLines = RunCli({"group", "--refdata", tables, "-q"}, input);
+  EXPECT_EQ(jsonLines.out.find("Investigation"), std::string::npos) << jsonLines.out;
 }
 
 TEST(GroupCommand, SummaryCountsEveryChunkAndRanksHrgsByCountThenByCode) {
@@ -311,8 +367,10 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
   const std::string packed = PackEditedSample(dir, "TriggerAndRulesToHrg.csv", DropRenalTriggers);
   const CliResult check = RunCli({"check", packed});
   EXPECT_EQ(check.exitCode, 1);
-  EXPECT_NE(check.out.find("NRD  FAILED: trigger setting \"Renal\" kind \"RenalMod\""),
-            std::string::npos)
+  EXPECT_NE(
+      check.out.find(
+          "NRD  FAILED: trigger kind Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc"),
+      std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find("EM   ok"), std::string::npos) << check.out;
 
@@ -331,22 +389,53 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
 TEST(CommandLine, UnusableArgumentsExitWithTwo) {
   TempDir dir;
   WriteFile(dir.path() + "in.csv", "SpellId,Id\na,1\n");
+  WriteFile(dir.path() + "semicolons.csv", "SpellId;Id;Age\na;1;40\n");
+  WriteFile(dir.path() + "unknown.csv", "SpellId,Id,Age,Ward\na,1,40,W1\n");
+  WriteFile(dir.path() + "nofield.csv", "Spell,Ward\na,W1\n");
+  const std::string in = dir.path() + "in.csv", semicolons = dir.path() + "semicolons.csv",
+                    unknown = dir.path() + "unknown.csv";
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"unknown mode", {"group", "--mode", "RENAL"}, "unknown mode \"RENAL\""},
-      {"csv without mode", {"group", dir.path() + "in.csv"}, "CSV input needs --mode"},
+      {"unknown mode", {"group", "--mode", "FOO"}, "unknown mode \"FOO\" (modes: ACC, APC"},
+      {"csv without mode", {"group", in}, "CSV input needs --mode"},
       {"missing input", {"group", dir.path() + "absent.jsonl"}, "cannot read"},
       {"no such option", {"group", "--frobnicate"}, ""},
+      {"unknown command",
+       {"frobnicate"},
+       "hrg: unknown command frobnicate (commands: version, schema, pack, unpack, group, check, serve;"},
+      {"one-column header with another separator",
+       {"group", semicolons, "--mode", "EM", "--delimiter", ","},
+       "the CSV header is one column, \"SpellId;Id;Age\", but its names are separated by ';': "
+       "give --delimiter ';'"},
+      {"delimiter that is none",
+       {"group", in, "--mode", "EM", "--delimiter", "x"},
+       "--delimiter \"x\": give one of"},
+      {"spell-id column missing",
+       {"group", in, "--mode", "EM", "--spell-id-column", "Spell"},
+       "--spell-id-column: the CSV header has no column \"Spell\""},
+      {"unknown column with --strict",
+       {"group", unknown, "--mode", "EM", "--strict"},
+       "ignored columns: Ward (--strict)"},
+      {"kept column missing",
+       {"group", in, "--mode", "EM", "--keep-columns", "Ward"},
+       "--keep-columns: the CSV header has no column \"Ward\""},
+      {"no input field in the header",
+       {"group", dir.path() + "nofield.csv", "--mode", "EM"},
+       "no column of the CSV header is an input field of mode EM"},
+      {"extra item the schema does not know",
+       {"group", in, "--mode", "EM", "--extra-episode-items", "Procedure,Frobnicate"},
+       "--extra-episode-items: \"Frobnicate\" is no item of the schema"},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     const CliResult run = RunCli(each.arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(each.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
   }
 }
 

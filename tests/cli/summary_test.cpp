@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace hrg::cli {
@@ -106,6 +107,62 @@ TEST(BatchSummary, CountsTheMembersOfAResponse) {
     EXPECT_EQ(Sorted(summary.episodeHrgs), each.episodeHrgs);
     EXPECT_EQ(Sorted(summary.errorsByMessage), each.errors);
   }
+}
+
+TEST(BatchSummary, CountsErrorsByFieldAndValueAndInvalidCodesWithADot) {
+  BatchSummary summary;
+  summary.AddResponse(
+      R"({"Success":false,"Errors":[{"Field":"SPELL","Message":"Zero episode spell","Value":"",
+          "Index":""}],"Episodes":[{"Errors":[
+          {"Field":"Diagnosis","Message":"is invalid","Value":"I21.9","Index":"0"},
+          {"Value":"I21.9","Message":"is invalid","Field":"Diagnosis","Field":"x"},
+          {"Field":"Procedure","Message":"is invalid","Value":"W37.1"},
+          {"Field":"Age","Message":"is invalid","Value":"7.5"},
+          {"Field":"Diagnosis","Message":"is blank"},
+          {"Field":5,"Message":"m","Value":["v"]}]}]})");
+  summary.AddUnusable();
+  EXPECT_EQ(Sorted(summary.errorsByFieldValue),
+            (std::map<std::string, long>{{"SPELL: Zero episode spell", 1},
+                                         {"Diagnosis 'I21.9': is invalid", 2},
+                                         {"Procedure 'W37.1': is invalid", 1},
+                                         {"Age '7.5': is invalid", 1},
+                                         {"Diagnosis: is blank", 1},
+                                         {": m", 1},
+                                         {"unusable input", 1}}));
+  EXPECT_EQ(summary.dottedCodes, 3);  // not the age
+  EXPECT_EQ(summary.dottedExample, "I21.9");
+}
+
+TEST(BatchSummary, PrintsWhatTheInputHeldThatThePluginReadsAsBlankOrDoesNotKnow) {
+  BatchSummary summary, other;
+  summary.jsonNumbers.Add("Age", 12);
+  other.jsonNumbers.Add("Age");
+  other.jsonNumbers.Add("Invest");
+  summary.unknownModes.Add("RENAL", 3);
+  other.unknownModes.Add("apc");
+  other.unknownModes.Add("XYZ");
+  other.trimmedCells = 4;
+  summary.Merge(other);
+  const SummaryContext context{{"APC", "EM", "NRD"}, false};
+  std::ostringstream text;
+  PrintSummary(text, summary, 1.0, context);
+  for (const char* line : {
+           "CSV cells trimmed of the blanks around them: 4\n",
+           "Age: 13 values were JSON numbers, read as blank; use --coerce-numbers\n"
+           "Invest: 1 value was a JSON number, read as blank; use --coerce-numbers\n",
+           "requests naming a mode the plug-in does not have (its modes: APC, EM, NRD):\n"
+           "         3  \"RENAL\" (the mode is \"NRD\")\n"
+           "         1  \"XYZ\"\n"
+           "         1  \"apc\" (the mode is \"APC\")\n",
+       }) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
+  }
+  std::ostringstream coerced;
+  PrintSummary(coerced, summary, 1.0, SummaryContext{{}, true});
+  EXPECT_NE(coerced.str().find("Age: 13 values were JSON numbers, given to the plug-in as its "
+                               "text (--coerce-numbers)\n"),
+            std::string::npos)
+      << coerced.str();
 }
 
 TEST(BatchSummary, AResponseCutShortAddsNothingToTheNextOne) {

@@ -18,7 +18,7 @@
 #include "damaged/failingallocations.h"
 #include "hostile/guardedmemory.h"
 #include "hostile/loadedplugin.h"
-#include "plugin/processor.h"
+#include "plugin/preparation.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
 #include "support/files.h"
@@ -187,6 +187,7 @@ std::vector<DamageCase> Cases() {
          std::filesystem::create_directory(dir.path() + kCodeTextsFile);
        },
        Outcome::Fails, "Code.csv.enc is a directory, not a regular file"},
+#if !defined(_WIN32)  // FIFOs and device files are POSIX's
       // A FIFO made the preparation wait for a writer for ever.
       {"a FIFO in place of the code lists",
        [](TableFixtureDir& dir) {
@@ -201,6 +202,7 @@ std::vector<DamageCase> Cases() {
          std::filesystem::create_symlink("/dev/zero", dir.path() + kCodeTextsFile);
        },
        Outcome::Fails, "Code.csv.enc is a character device, not a regular file"},
+#endif
       {"17 MiB record at the end of the code lists",
        Rewrite(kCodeListsFile, base.codeLists + "Long," + std::string(17 << 20, 'C') + ",1\n"),
        Outcome::Fails, "Lists.csv.enc is damaged: the record at line 4 is longer than 16 MiB", "",
@@ -426,6 +428,7 @@ TEST(DamagedDataTest, SecondPreparationAnswersWithTheNewData) {
   EXPECT_EQ(Answers(*plugin, probes), expected);
 }
 
+#if !defined(_WIN32)  // hrg.dll links its own allocator, which this binary's operator new does not replace
 // Memory running out anywhere in a preparation (reading a table, building
 // the lists and rules, initialising a mode) let std::bad_alloc escape to the
 // host, which the header told to catch std::runtime_error only. Each of a
@@ -471,6 +474,7 @@ TEST(DamagedDataTest, MemoryRunningOutAnywhereInPreparationChangesNothing) {
     }
   }
 }
+#endif
 
 // A second release of the sample data: other HRGs from every trigger and no
 // valid age of 45 (the age of every probe), so that its first and its fourth
@@ -483,6 +487,9 @@ TableTexts OtherRelease() {
   return texts;
 }
 
+// Windows resolves the folder by its path once, which a switched link
+// defeats; the test is POSIX's.
+#if !defined(_WIN32)
 // The six files were opened one after another by path, so a folder switched
 // during a preparation (a release replaced by swapping a symbolic link) was
 // accepted with result 1 and a mixture of two releases. Preparing again and
@@ -534,6 +541,7 @@ TEST(DamagedDataTest, FolderSwitchedDuringPreparationGivesOneRelease) {
   EXPECT_GT(sawFirst, 0);
   EXPECT_GT(sawSecond, 0);
 }
+#endif
 
 }  // namespace
 }  // namespace hrg::testing

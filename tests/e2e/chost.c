@@ -1,11 +1,15 @@
+/* A host: it sees the public header as any host does (on Windows, without
+ * the exporting declarations), whatever the build defines for the engine. */
+#undef HRG_BUILDING_LIBRARY
 #include "chost.h"
 
-#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "support/dynamiclibrary.h"
+
 static int Resolve(void* library, const char* name, void** slot) {
-  *slot = dlsym(library, name);
+  *slot = HrgFindSymbol(library, name);
   return *slot != NULL;
 }
 
@@ -14,9 +18,9 @@ static int Resolve(void* library, const char* name, void** slot) {
 
 int HrgHostOpen(HrgHost* host, const char* path, char* error, size_t errorLength) {
   memset(host, 0, sizeof(*host));
-  host->library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  host->library = HrgOpenLibrary(path);
   if (host->library == NULL) {
-    snprintf(error, errorLength, "%s", dlerror());
+    HrgLibraryError(error, errorLength);
     return 0;
   }
   if (HRG_RESOLVE(host, GetVersion, "GetVersion") && HRG_RESOLVE(host, GetPlugin, "GetPlugin") &&
@@ -29,12 +33,12 @@ int HrgHostOpen(HrgHost* host, const char* path, char* error, size_t errorLength
       HRG_RESOLVE(host, GetSchema, "CS_GetSchema")) {
     return 1;
   }
-  snprintf(error, errorLength, "%s", dlerror());
+  HrgLibraryError(error, errorLength);
   HrgHostClose(host);
   return 0;
 }
 
 void HrgHostClose(HrgHost* host) {
-  if (host->library != NULL) dlclose(host->library);
+  if (host->library != NULL) HrgCloseLibrary(host->library);
   memset(host, 0, sizeof(*host));
 }

@@ -1,5 +1,6 @@
-/* A minimal host in C: loads the plug-in with dlopen and reaches it only
- * through its exports, the way a real host application does. */
+/* A minimal host in C: loads the plug-in (dlopen, or LoadLibrary on Windows)
+ * and reaches it only through its exports, the way a real host application
+ * does. */
 #ifndef HRG_TESTS_E2E_CHOST_H
 #define HRG_TESTS_E2E_CHOST_H
 
@@ -12,18 +13,18 @@ extern "C" {
 
 typedef struct HrgHost {
   void* library;
-  int (*GetVersion)(void);
-  IProcessor* (*GetPlugin)(void);
-  PluginInfo (*Info)(void);
-  const char* (*PluginName)(void);
-  const char* (*ProtocolFormat)(void);
-  const char* (*Description)(void);
-  int (*VersionMjr)(void);
-  int (*VersionMnr)(void);
-  int (*Prepare)(const char* path);
-  int (*TryPrepare)(const char* path, char* message, uint64_t length);
-  int (*Process)(int ignored, const char* request, char* buffer, uint64_t length);
-  int (*GetSchema)(char* buffer, uint64_t length);
+  PFN_GetVersion GetVersion;
+  PFN_GetPlugin GetPlugin;
+  PFN_Info Info;
+  PFN_CS_PluginName PluginName;
+  PFN_CS_ProtocolFormat ProtocolFormat;
+  PFN_CS_Description Description;
+  PFN_CS_VersionMjr VersionMjr;
+  PFN_CS_VersionMnr VersionMnr;
+  PFN_CS_Prepare Prepare;
+  PFN_CS_TryPrepare TryPrepare;
+  PFN_CS_Process Process;
+  PFN_CS_GetSchema GetSchema;
 } HrgHost;
 
 /* Loads the library at `path` and resolves every export. Returns 1 on

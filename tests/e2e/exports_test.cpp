@@ -5,11 +5,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
+
 namespace {
 
 // The library exports exactly its C functions and the IProcessor class
-// (constructors, destructors, assignment, virtual table and type info);
-// everything of the engine stays hidden.
+// (constructors, destructors, assignment, virtual table and type info), as
+// listed in expected_exports.txt; everything of the engine stays hidden.
 TEST(ExportedSymbolsTest, OnlyTheExportsAndIProcessorAreVisible) {
   const std::string command = std::string("nm -D --defined-only '") + HRG_PLUGIN_PATH + "'";
   FILE* pipe = popen(command.c_str(), "r");
@@ -22,31 +24,13 @@ TEST(ExportedSymbolsTest, OnlyTheExportsAndIProcessorAreVisible) {
     if (fields >> address >> type >> name) symbols.insert(name);
   }
   ASSERT_EQ(pclose(pipe), 0);
-  const std::set<std::string> expected = {
-      "CS_Description",
-      "CS_GetSchema",
-      "CS_PluginName",
-      "CS_Prepare",
-      "CS_Process",
-      "CS_ProtocolFormat",
-      "CS_TryPrepare",
-      "CS_VersionMjr",
-      "CS_VersionMnr",
-      "GetPlugin",
-      "GetVersion",
-      "Info",
-      "_ZN10IProcessorC1ERKS_",
-      "_ZN10IProcessorC1Ev",
-      "_ZN10IProcessorC2ERKS_",
-      "_ZN10IProcessorC2Ev",
-      "_ZN10IProcessorD0Ev",
-      "_ZN10IProcessorD1Ev",
-      "_ZN10IProcessorD2Ev",
-      "_ZN10IProcessoraSERKS_",
-      "_ZTI10IProcessor",
-      "_ZTS10IProcessor",
-      "_ZTV10IProcessor",
-  };
+  std::set<std::string> expected;
+  std::istringstream list(
+      hrg::testing::ReadFile(std::string(HRG_SOURCE_DIR) + "/tests/e2e/expected_exports.txt"));
+  for (std::string name; std::getline(list, name);) {
+    if (!name.empty() && name[0] != '#') expected.insert(name);
+  }
+  ASSERT_FALSE(expected.empty());
   EXPECT_EQ(symbols, expected);
 }
 

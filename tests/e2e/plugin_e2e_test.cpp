@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/pluginhost.h"
+#include "refdata/loaders.h"
 
 namespace hrg::testing {
 namespace {
@@ -106,14 +107,19 @@ TEST_F(PluginExportsTest, SchemaBeforePreparationHasNoModes) {
   EXPECT_EQ(host_.GetSchema(nullptr, 100), 0);
 }
 
+// The message says why: no path, or the folder that is missing (named once).
 TEST_F(PluginExportsTest, PreparationThatCannotStartChangesNothing) {
-  char message[64];
+  char message[1024];
   std::memset(message, '#', sizeof(message));
   EXPECT_EQ(host_.Prepare(nullptr), 0);
   EXPECT_EQ(host_.TryPrepare(nullptr, message, sizeof(message)), 0);
-  EXPECT_STREQ(message, "");
+  EXPECT_STREQ(message, "no reference-data directory given");
+  const std::string missingFolder = "the folder /nonexistent/hrg/tables/ is missing";
   EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", message, sizeof(message)), 0);
-  EXPECT_STREQ(message, "the folder /nonexistent/hrg/tables/ is missing");
+  EXPECT_EQ(message, missingFolder);
+  char shortMessage[8];
+  EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", shortMessage, sizeof(shortMessage)), 0);
+  EXPECT_EQ(std::string(shortMessage), missingFolder.substr(0, sizeof(shortMessage) - 1));
   EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", nullptr, 0), 0);
   EXPECT_EQ(host_.Prepare("/nonexistent/hrg/tables/"), 0);
   EXPECT_EQ(Schema().text, kEmptySchema);

@@ -11,10 +11,12 @@ void PluginHostTest::SetUp() {
   const std::string directory = MakeTempDirectory("hrg-e2e-");
   ASSERT_FALSE(directory.empty());
   copyDirectory_ = directory;
-  const std::filesystem::path copy = copyDirectory_ / "libhrg-under-test.so";
+  const std::filesystem::path copy =
+      copyDirectory_ /
+      ("hrg-under-test" + std::filesystem::path(HRG_PLUGIN_PATH).extension().string());
   std::filesystem::copy_file(HRG_PLUGIN_PATH, copy);
   char error[512] = "";
-  ASSERT_EQ(HrgHostOpen(&host_, copy.c_str(), error, sizeof(error)), 1) << error;
+  ASSERT_EQ(HrgHostOpen(&host_, copy.string().c_str(), error, sizeof(error)), 1) << error;
 }
 
 void PluginHostTest::TearDown() {

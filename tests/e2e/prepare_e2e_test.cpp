@@ -10,6 +10,7 @@
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
 #include "refdata/tablefilewriter.h"
+#include "support/environment.h"
 #include "support/tablefixture.h"
 
 namespace hrg::testing {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kUnknownModeMessage = "Unknown grouping method";
 constexpr const char* kMissingListMessage = "InputRules - Rule list missing from list database";
+// The packed sample data of the build, with which every mode initialises.
+const std::string kSampleData = std::string(HRG_BINARY_DIR) + "/data/sample/";
 
 // Tables that every file of reads, and tables whose rule names a code list
 // that does not exist.
@@ -72,11 +75,26 @@ TEST_F(PreparedPluginTest, PreparationRegistersTheSevenModes) {
   EXPECT_FALSE(Dispatched("RENAL"));
 }
 
+// The message names, in name order, what each mode lacks first.
+TEST_F(PreparedPluginTest, TryPrepareNamesWhatEachFailingModeLacks) {
+  char message[1024];
+  EXPECT_EQ(host_.TryPrepare(readable_.path().c_str(), message, sizeof(message)), 0);
+  EXPECT_STREQ(message,
+               "ACC: trigger kind ACC1/ACC_CCUF missing from TriggerAndRulesToHrg.csv.enc; "
+               "APC: trigger kind Uassess/OPCS missing from TriggerAndRulesToHrg.csv.enc; "
+               "EM: trigger kind EM/Combination missing from TriggerAndRulesToHrg.csv.enc; "
+               "NAC: trigger kind Uassess/OPCS missing from TriggerAndRulesToHrg.csv.enc; "
+               "NCC: code list NCCHier missing from Lists.csv.enc; "
+               "NRD: trigger kind Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc; "
+               "PCC: code list PCCHier missing from Lists.csv.enc");
+  EXPECT_EQ(host_.TryPrepare(kSampleData.c_str(), message, sizeof(message)), 1);
+  EXPECT_STREQ(message, "");
+}
+
 TEST_F(PreparedPluginTest, RepeatedPreparationKeepsSevenModes) {
   char message[128];
   const int first = host_.Prepare(readable_.path().c_str());
   EXPECT_EQ(host_.TryPrepare(readable_.path().c_str(), message, sizeof(message)), first);
-  EXPECT_STREQ(message, "");
   EXPECT_EQ(host_.Prepare(readable_.path().c_str()), first);
   EXPECT_EQ(SchemaModes(), allModes_);
 }
@@ -123,19 +141,16 @@ TEST_F(PreparedPluginTest, PrepareLetsTheLoadErrorReachACppHost) {
 namespace hrg::testing {
 namespace {
 
-// The packed sample data of the build, with which every mode initialises.
-const std::string kSampleData = std::string(HRG_BINARY_DIR) + "/data/sample/";
-
 class TableKeySettingTest : public PluginHostTest {
  protected:
   void TearDown() override {
-    unsetenv(kTableKeyVariable);
+    UnsetEnvironment(kTableKeyVariable);
     PluginHostTest::TearDown();
   }
 };
 
 TEST_F(TableKeySettingTest, SampleDataPreparesEveryModeWithTheDefaultKey) {
-  unsetenv(kTableKeyVariable);
+  UnsetEnvironment(kTableKeyVariable);
   EXPECT_EQ(host_.Prepare(kSampleData.c_str()), 1);
 }
 
@@ -143,7 +158,7 @@ TEST_F(TableKeySettingTest, HostSetsTheKeyThroughTheEnvironment) {
   const std::string key = "another key";
   const std::string packed = copyDirectory_.string() + "/packed/";
   ASSERT_EQ(PackDirectory(std::string(HRG_SOURCE_DIR) + "/data/sample", packed, key), "");
-  setenv(kTableKeyVariable, key.c_str(), 1);
+  SetEnvironment(kTableKeyVariable, key);
   EXPECT_EQ(host_.Prepare(packed.c_str()), 1);
   // Files enciphered with the default key read as garbage under another key:
   // the modes then find nothing they need.

@@ -50,9 +50,9 @@ TEST(EvaluationAllocationTest, EvaluationAndSearchAllocateNothing) {
   DataRecord record;
   record.arrayItem("Procedure") = {"A", "Z1", "Z2", "B", "A", "Q"};
   record.arrayItem("ProcedureOld") = {"Q"};
-  record.item(kGateTriggerField) = "Procedure";
-  record.item(kGateTriggerPos) = "1";
-  record.item(kDgvp) = "B";
+  record.item(kItemGateTriggerField) = "Procedure";
+  record.item(kItemGateTriggerPos) = "1";
+  record.item(kItemDgvp) = "B";
   TriggerMatch match;
 
   const long before = allocationCount;

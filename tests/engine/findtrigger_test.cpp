@@ -78,18 +78,18 @@ TEST_F(FindTriggerTest, NoMatchLeavesANullMatch) {
 TEST_F(FindTriggerTest, GateItemsReachTheEntryRules) {
   const TriggerGroupList groups = {{rule("Holds"), {{"H", "", rule("NextIsN")}}}};
   record.arrayItem("Procedure") = {"A", "B", "C", "N"};
-  record.item(kGateTriggerField) = "Procedure";
-  record.item(kGateTriggerPos) = "2";
+  record.item(kItemGateTriggerField) = "Procedure";
+  record.item(kItemGateTriggerPos) = "2";
   TriggerMatch match;
   EXPECT_TRUE(FindTrigger(qualifiers, record, groups, match, false));
-  record.item(kGateTriggerPos) = "1";
+  record.item(kItemGateTriggerPos) = "1";
   EXPECT_FALSE(FindTrigger(qualifiers, record, groups, match, false));
 }
 
 TEST_F(FindTriggerTest, ExcludeDgvpReachesTheRules) {
   const TriggerGroupList groups = {{rule("Holds"), {{"H", "", rule("ProcInList")}}}};
   record.arrayItem("Procedure") = {"P1"};
-  record.item(kDgvp) = "P1";
+  record.item(kItemDgvp) = "P1";
   TriggerMatch match;
   EXPECT_FALSE(FindTrigger(qualifiers, record, groups, match, true));
   EXPECT_TRUE(FindTrigger(qualifiers, record, groups, match, false));

@@ -171,9 +171,6 @@ TEST_F(HrgDeriverTest, FailedInitUnbindsAndApplyWritesNothing) {
 
   DiagnosisHrgDeriver neverBound;
   EXPECT_FALSE(neverBound.Apply(record));
-  diagnosis.Init(qualifiers, data);
-  diagnosis.Reset();
-  EXPECT_FALSE(diagnosis.Apply(record));
   EXPECT_EQ(record.itemCount(), 0u);
 }
 

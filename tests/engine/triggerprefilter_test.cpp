@@ -88,10 +88,10 @@ TEST_F(TriggerPrefilterTest, FindsWhatTheFullSearchFinds) {
       {"long code", {}, {{"Procedure", {"ABCDEFGHI"}}}},
       {"long code, last byte off", {}, {{"Procedure", {"ABCDEFGHJ"}}}},
       {"next of the gate",
-       {{kGateTriggerField, "Procedure"}, {kGateTriggerPos, "0"}},
+       {{"GateTriggerField", "Procedure"}, {"GateTriggerPos", "0"}},
        {{"Procedure", {"X", "Z1"}}}},
       {"gate position elsewhere",
-       {{kGateTriggerField, "Procedure"}, {kGateTriggerPos, "1"}, {"SEX", "1"}},
+       {{"GateTriggerField", "Procedure"}, {"GateTriggerPos", "1"}, {"SEX", "1"}},
        {{"Procedure", {"X", "Z1"}}}},
   };
   const TriggerGroupList groups = LongList();

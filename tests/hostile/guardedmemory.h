@@ -4,8 +4,12 @@
 // write past its end faults at once, and whose bytes before the start hold a
 // known pattern, so that a write before it is seen too.
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -19,14 +23,12 @@ class GuardedMemory {
   static constexpr unsigned char kPattern = 0xA5;
 
   explicit GuardedMemory(size_t size) : size_(size) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t page = PageSize();
     // One spare page in front holds the pattern even when size is a whole
     // number of pages.
     accessible_ = (size + page - 1) / page * page + page;
-    mapping_ = static_cast<char*>(mmap(nullptr, accessible_ + page, PROT_READ | PROT_WRITE,
-                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (mapping_ == MAP_FAILED) throw std::bad_alloc();
-    if (mprotect(mapping_ + accessible_, page, PROT_NONE) != 0) throw std::bad_alloc();
+    mapping_ = MapGuarded(accessible_, page);
+    if (mapping_ == nullptr) throw std::bad_alloc();
     data_ = mapping_ + accessible_ - size;
     std::memset(mapping_, kPattern, accessible_);
     total_ = accessible_ + page;
@@ -51,7 +53,7 @@ class GuardedMemory {
   GuardedMemory(const GuardedMemory&) = delete;
   GuardedMemory& operator=(const GuardedMemory&) = delete;
   ~GuardedMemory() {
-    if (mapping_ != nullptr) munmap(mapping_, total_);
+    if (mapping_ != nullptr) Unmap(mapping_, total_);
   }
 
   char* data() { return data_; }
@@ -74,6 +76,41 @@ class GuardedMemory {
   }
 
  private:
+#if defined(_WIN32)
+  static size_t PageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+  }
+  // `accessible` bytes, then one page that any access faults on.
+  static char* MapGuarded(size_t accessible, size_t page) {
+    void* mapping =
+        VirtualAlloc(nullptr, accessible + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    DWORD previous;
+    if (mapping == nullptr) return nullptr;
+    if (!VirtualProtect(static_cast<char*>(mapping) + accessible, page, PAGE_NOACCESS, &previous)) {
+      VirtualFree(mapping, 0, MEM_RELEASE);
+      return nullptr;
+    }
+    return static_cast<char*>(mapping);
+  }
+  static void Unmap(char* mapping, size_t) { VirtualFree(mapping, 0, MEM_RELEASE); }
+#else
+  static size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+  // `accessible` bytes, then one page that any access faults on.
+  static char* MapGuarded(size_t accessible, size_t page) {
+    void* mapping = mmap(nullptr, accessible + page, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    if (mprotect(static_cast<char*>(mapping) + accessible, page, PROT_NONE) != 0) {
+      munmap(mapping, accessible + page);
+      return nullptr;
+    }
+    return static_cast<char*>(mapping);
+  }
+  static void Unmap(char* mapping, size_t total) { munmap(mapping, total); }
+#endif
+
   char* mapping_ = nullptr;
   char* data_ = nullptr;
   size_t size_ = 0;

@@ -3,7 +3,6 @@
 // The built plug-in loaded the way a host loads it: through the dynamic
 // loader, driven only through its exported C functions.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "support/dynamiclibrary.h"
 
 namespace hrg::testing {
 
@@ -29,14 +30,15 @@ class LoadedPlugin {
     static std::atomic<int> counter{0};
     const std::filesystem::path copy =
         std::filesystem::temp_directory_path() /
-        ("hrg-plugin-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".so");
+        ("hrg-plugin-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+         std::filesystem::path(HRG_PLUGIN_PATH).extension().string());
     std::filesystem::copy_file(HRG_PLUGIN_PATH, copy,
                                std::filesystem::copy_options::overwrite_existing);
     return std::unique_ptr<LoadedPlugin>(new LoadedPlugin(copy));
   }
 
   ~LoadedPlugin() {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) HrgCloseLibrary(handle_);
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
   }
@@ -50,8 +52,12 @@ class LoadedPlugin {
 
  private:
   explicit LoadedPlugin(std::filesystem::path path) : path_(std::move(path)) {
-    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) throw std::runtime_error(dlerror());
+    handle_ = HrgOpenLibrary(path_.string().c_str());
+    if (handle_ == nullptr) {
+      char error[512];
+      HrgLibraryError(error, sizeof error);
+      throw std::runtime_error(error);
+    }
     prepare = Resolve<PrepareFn>("CS_Prepare");
     tryPrepare = Resolve<TryPrepareFn>("CS_TryPrepare");
     process = Resolve<ProcessFn>("CS_Process");
@@ -60,7 +66,7 @@ class LoadedPlugin {
 
   template <typename Fn>
   Fn Resolve(const char* name) {
-    void* symbol = dlsym(handle_, name);
+    void* symbol = HrgFindSymbol(handle_, name);
     if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
     return reinterpret_cast<Fn>(symbol);
   }

@@ -1,11 +1,10 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "loadedplugin.h"
-#include "modesfixture_b.h"
 #include "refdata/referencedata.h"
+#include "support/caresettingsfixture.h"
 #include "support/tablefixture.h"
 
 namespace hrg {
@@ -63,7 +62,7 @@ const Exchange kExchanges[] = {
 // writes every output field once.
 TEST(CareSettingsEndToEndTest, GroupsThroughTheExportsAfterEveryPreparation) {
   LoadedPlugin plugin;
-  ASSERT_TRUE(plugin.loaded()) << dlerror();
+  ASSERT_TRUE(plugin.loaded()) << plugin.error();
   testing::TableFixtureDir tables(CareSettingsTables());
   // Other modes may lack tables here; these three must group regardless.
   for (int preparation = 1; preparation <= 2; ++preparation) {
@@ -77,7 +76,7 @@ TEST(CareSettingsEndToEndTest, GroupsThroughTheExportsAfterEveryPreparation) {
 
 TEST(CareSettingsEndToEndTest, ModeWhoseTablesAreMissingAnswersNotInitialised) {
   LoadedPlugin plugin;
-  ASSERT_TRUE(plugin.loaded()) << dlerror();
+  ASSERT_TRUE(plugin.loaded()) << plugin.error();
   ReferenceData data;
   testing::BuildCareSettingsFixture(data);
   data.triggers.erase("PCC2");

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +31,7 @@ using testing::LoadedPlugin;
 // field is still written once.
 TEST(CareSettingsEndToEndTest, GroupThroughTheExportsAfterEveryPreparation) {
   LoadedPlugin plugin;
-  ASSERT_TRUE(plugin.loaded()) << dlerror();
+  ASSERT_TRUE(plugin.loaded()) << plugin.error();
   testing::TableFixtureDir tables(SmallTables());
   struct Case {
     const char* name;

@@ -1,17 +1,23 @@
 #include "loadedplugin.h"
 
-#include <dlfcn.h>
+#include "support/dynamiclibrary.h"
 
 namespace hrg::testing {
 
-LoadedPlugin::LoadedPlugin() : handle_(dlopen(HRG_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL)) {
-  if (!handle_) return;
-  prepare_ = reinterpret_cast<PrepareFunction>(dlsym(handle_, "CS_Prepare"));
-  process_ = reinterpret_cast<ProcessFunction>(dlsym(handle_, "CS_Process"));
+LoadedPlugin::LoadedPlugin() : handle_(HrgOpenLibrary(HRG_PLUGIN_PATH)) {
+  if (handle_) {
+    prepare_ = reinterpret_cast<PrepareFunction>(HrgFindSymbol(handle_, "CS_Prepare"));
+    process_ = reinterpret_cast<ProcessFunction>(HrgFindSymbol(handle_, "CS_Process"));
+  }
+  if (!loaded()) {
+    char error[512];
+    HrgLibraryError(error, sizeof error);
+    error_ = error;
+  }
 }
 
 LoadedPlugin::~LoadedPlugin() {
-  if (handle_) dlclose(handle_);
+  if (handle_) HrgCloseLibrary(handle_);
 }
 
 std::string LoadedPlugin::Group(const std::string& request) const {

@@ -17,6 +17,8 @@ class LoadedPlugin {
   LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
   bool loaded() const { return prepare_ && process_; }
+  // Why loading failed, when it did.
+  const std::string& error() const { return error_; }
   int Prepare(const std::string& path) const { return prepare_(path.c_str()); }
   // The response to `request`; a request the plug-in cannot answer fails the test.
   std::string Group(const std::string& request) const;
@@ -25,6 +27,7 @@ class LoadedPlugin {
   using PrepareFunction = int (*)(const char*);
   using ProcessFunction = int (*)(int, const char*, char*, uint64_t);
   void* handle_;
+  std::string error_;
   PrepareFunction prepare_ = nullptr;
   ProcessFunction process_ = nullptr;
 };

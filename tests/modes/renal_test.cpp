@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "modesfixture_a.h"
 #include "records/datarecord.h"
+#include "support/emaccrenalfixture.h"
 
 namespace hrg {
 namespace {
 
-using testing::AddModesFixtureA;
+using testing::BuildEmAccRenalFixture;
 using testing::BuildEpisode;
 using testing::DescribeErrors;
 using testing::ItemText;
@@ -19,7 +19,7 @@ using testing::JoinArray;
 class RenalProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AddModesFixtureA(data_);
+    BuildEmAccRenalFixture(data_);
     ASSERT_TRUE(mode_.Init(data_));
   }
 

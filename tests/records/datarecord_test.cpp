@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -18,6 +19,19 @@ TEST(DataRecordTest, AccessCreatesLookupDoesNot) {
   record.arrayItem("Diagnosis").push_back("I219");
   ASSERT_NE(record.findArrayItem("Diagnosis"), nullptr);
   EXPECT_EQ(record.findArrayItem("Diagnosis")->size(), 1u);
+}
+
+// Searches with a digest computed by the caller rely on it being the name's:
+// a Debug or sanitizer build stops at one that is not.
+TEST(DataRecordTest, DigestOfAnotherNameStopsDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "asserts are compiled out of this build";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DataRecord record;
+  const uint64_t digest = DataRecord::DigestOf("Diagnosis");
+  EXPECT_DEATH(record.item("Procedure", digest), "Assertion");
+  EXPECT_DEATH(record.findArrayItem("Procedure", digest), "Assertion");
 }
 
 TEST(DataRecordTest, InsertKeepsAnExistingValue) {

@@ -421,13 +421,18 @@ TEST(ReferenceDataLoadTest, EveryFileIsAttemptedAndResultsAnded) {
   }
   dir.remove(kCodeTextsFile);
   dir.remove(kValidationListsFile);
+#if defined(_WIN32)  // no FIFOs: a folder stands in for the file
+  std::filesystem::create_directory(dir.path() + kValidationListsFile);
+  const std::string unreadable = "ValidationLists.csv.enc is a directory, not a regular file";
+#else
   ASSERT_EQ(::mkfifo((dir.path() + kValidationListsFile).c_str(), 0600), 0);
+  const std::string unreadable = "ValidationLists.csv.enc is a FIFO, not a regular file";
+#endif
   {
     ReferenceData data;
     std::string problems;
     EXPECT_FALSE(data.Load(dir.path(), &problems));
-    EXPECT_EQ(problems,
-              "ValidationLists.csv.enc is a FIFO, not a regular file; Code.csv.enc is missing");
+    EXPECT_EQ(problems, unreadable + "; Code.csv.enc is missing");
     EXPECT_NE(data.findCodeList("L1"), nullptr);
   }
   {
@@ -436,7 +441,7 @@ TEST(ReferenceDataLoadTest, EveryFileIsAttemptedAndResultsAnded) {
     EXPECT_FALSE(data.Load(dir.path() + "absent/", &problems));
     EXPECT_EQ(problems, "the folder " + dir.path() + "absent/ is missing");
   }
-  dir.remove(kValidationListsFile);
+  std::filesystem::remove(dir.path() + kValidationListsFile);
   dir.writeTable(kValidationListsFile, FullTexts("1").validationLists);
   {
     ReferenceData data;

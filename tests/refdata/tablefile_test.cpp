@@ -18,6 +18,7 @@ std::string ReadAllOf(TableFile file) {
   return bytes;
 }
 
+#if !defined(_WIN32)  // the folder is followed by a link; Windows resolves its path once
 // A folder switched (a symbolic link swapped for a new release) while its six
 // files were opened one by one by path gave a mixture of two releases. Every
 // file opened through one TableFolder comes from the folder it resolved.
@@ -34,6 +35,7 @@ TEST(TableFolderTest, FilesComeFromTheFolderResolvedFirst) {
   EXPECT_EQ(ReadAllOf(folder.Open("x.csv.enc")), "a");
   EXPECT_EQ(ReadAllOf(TableFolder(link + "/").Open("x.csv.enc")), "b");
 }
+#endif
 
 // The directory string is a plain prefix of each path: what follows its last
 // separator begins every file name.

@@ -201,15 +201,17 @@ TEST(TableFileReaderTest, OnlyARegularFileOpens) {
   } cases[] = {
       {"directory", [&] { fs::create_directory(path); },
        "table.csv.enc is a directory, not a regular file"},
+#if !defined(_WIN32)  // FIFOs, devices and links are POSIX's
       {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
        "table.csv.enc is a FIFO, not a regular file"},
       {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); },
        "table.csv.enc is a character device, not a regular file"},
       {"broken link", [&] { fs::create_symlink(dir.path() + "absent", path); },
        "table.csv.enc is missing"},
-      {"nothing", [] {}, "table.csv.enc is missing"},
       {"link to a regular file", [&] { fs::create_symlink(dir.path() + "real.csv.enc", path); },
        ""},
+#endif
+      {"nothing", [] {}, "table.csv.enc is missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

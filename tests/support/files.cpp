@@ -1,9 +1,8 @@
 #include "support/files.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace hrg::testing {
@@ -16,9 +15,18 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string MakeTempDirectory(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) return "";
-  return pattern + '/';
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return "";
+  // create_directory makes the directory only when no other has the name.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / (prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate, error))
+      return candidate.generic_string() + '/';
+    if (error) return "";
+  }
+  return "";
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -1,17 +1,16 @@
 #include "modes/apc/burnshrgderiver.h"
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
 bool BurnsHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerGroupList* burns =
-      data.findTriggerValue(apc::kSettingBurns, kKindDefault, apc::kValueDefault);
+  *this = BurnsHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerGroupList* burns = FindTriggerValue(data, kBurnsTriggersNeed);
   if (!burns) return false;
-  const TriggerValueMap* refinement =
-      data.findTriggerKind(apc::kSettingBurnsRefinement, apc::kKindHrg6);
+  const TriggerValueMap* refinement = FindTriggerKind(data, kRefinementTriggersNeed);
   if (!refinement) return false;
   qualifiers_ = &qualifiers;
   burnsTriggers_ = burns;
@@ -19,8 +18,6 @@ bool BurnsHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData
   prefilter_.Build(*burns);
   return true;
 }
-
-void BurnsHrgDeriver::Reset() { *this = BurnsHrgDeriver(); }
 
 bool BurnsHrgDeriver::Apply(DataRecord& record) const {
   if (!refinementTriggers_) return false;
@@ -34,14 +31,14 @@ bool BurnsHrgDeriver::Apply(DataRecord& record) const {
       record.addError(
           ErrorEntry::Plain(kItemDiagnosis, {}, kMsgUz15BurnsUnspecified, kSectionEpisode));
     }
-    record.item(apc::kBurnHrg) = entry.hrg;
+    record.item(kItemBurnHrg) = entry.hrg;
     return true;
   }
-  record.item(apc::kBurnHrg) = entry.hrg;
+  record.item(kItemBurnHrg) = entry.hrg;
   const TriggerGroupList* refinement = FindTextPtr(*refinementTriggers_, entry.hrgError);
   TriggerMatch refined;
   if (refinement && FindTrigger(*qualifiers_, record, *refinement, refined, false)) {
-    record.item(apc::kBurnHrg) = refined.entry->hrg;
+    record.item(kItemBurnHrg) = refined.entry->hrg;
   }
   return true;
 }

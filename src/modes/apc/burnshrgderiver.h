@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+
 #include "engine/triggerprefilter.h"
+#include "modes/apc/apctexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -15,8 +19,16 @@ namespace hrg {
 // reference data and to the mode's qualifier lists.
 class BurnsHrgDeriver {
  public:
+  static constexpr Requirement kBurnsTriggersNeed =
+      NeedTriggerValue(apc::kSettingBurns, kKindDefault, apc::kValueDefault);
+  static constexpr Requirement kRefinementTriggersNeed =
+      NeedTriggerKind(apc::kSettingBurnsRefinement, apc::kKindHrg6);
+  // What Init binds, in order.
+  static constexpr std::array kRequirements = {kBurnsTriggersNeed, kRefinementTriggersNeed};
+
+  // Unbinds, then binds; false when a table is missing (Apply then derives
+  // nothing).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool Apply(DataRecord& record) const;
 
  private:

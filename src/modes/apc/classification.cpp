@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -54,29 +55,29 @@ void BuildDiagnosisCC(DataRecord& record) {
 }
 
 void DeriveProfileTypes(DataRecord& record) {
-  if (const std::string* age = record.findItem(apc::kPssAge); age && !age->empty()) {
+  if (const std::string* age = record.findItem(kItemPssAge); age && !age->empty()) {
     const std::optional<int32_t> years = ParseLeadingInt32(*age);
     if (!years) {
-      record.item(apc::kAgeType).clear();
+      record.item(kItemAgeType).clear();
     } else {
-      record.item(apc::kAgeType) = *years < kFirstAdultAge ? apc::kChild : apc::kAdult;
+      record.item(kItemAgeType) = *years < kFirstAdultAge ? apc::kChild : apc::kAdult;
     }
   }
-  const std::string* classpat = record.findItem(apc::kPssClasspat);
+  const std::string* classpat = record.findItem(kItemPssclasspat);
   if (!classpat || classpat->empty()) return;
-  const std::string* admimeth = record.findItem(apc::kAdmimeth);
+  const std::string* admimeth = record.findItem(kItemAdmimeth);
   if (!admimeth || admimeth->empty()) return;
 
   const std::string_view classification = *classpat;
   const char method = admimeth->front();
   if (method == kElectiveAdmission) {
     const std::string_view type = ElectiveAdmissionType(classification);
-    if (!type.empty()) record.item(apc::kAdmiType) = type;
+    if (!type.empty()) record.item(kItemAdmiType) = type;
   } else {
-    record.item(apc::kAdmiType) = apc::kNonElective;
+    record.item(kItemAdmiType) = apc::kNonElective;
   }
   const bool emergency = classification == kOrdinaryAdmission && method == kEmergencyAdmission;
-  record.item(apc::kAdmiTypeNE) = emergency ? apc::kEmergency : std::string_view();
+  record.item(kItemAdmiTypeNe) = emergency ? apc::kEmergency : std::string_view();
 }
 
 }  // namespace hrg

@@ -1,22 +1,20 @@
 #include "modes/apc/globalexceptionderiver.h"
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
 bool GlobalExceptionDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerGroupList* triggers =
-      data.findTriggerValue(apc::kSettingException, kKindDefault, apc::kValueDefault);
+  *this = GlobalExceptionDeriver();  // nothing of an earlier Init stays bound
+  const TriggerGroupList* triggers = FindTriggerValue(data, kExceptionTriggersNeed);
   if (!triggers) return false;
   qualifiers_ = &qualifiers;
   exceptionTriggers_ = triggers;
   prefilter_.Build(*triggers);
   return true;
 }
-
-void GlobalExceptionDeriver::Reset() { *this = GlobalExceptionDeriver(); }
 
 bool GlobalExceptionDeriver::Apply(DataRecord& record) const {
   if (!exceptionTriggers_) return false;
@@ -29,7 +27,7 @@ bool GlobalExceptionDeriver::Apply(DataRecord& record) const {
     record.addError(
         ErrorEntry::FreeText(apc::kEpisodeField, apc::kGlobalExceptionChapterU, kSectionEpisode));
   }
-  record.item(apc::kExceptHrg) = hrg;
+  record.item(kItemExceptHrg) = hrg;
   return true;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+
 #include "engine/triggerprefilter.h"
+#include "modes/apc/apctexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -13,8 +17,14 @@ namespace hrg {
 // mode's qualifier lists.
 class GlobalExceptionDeriver {
  public:
+  static constexpr Requirement kExceptionTriggersNeed =
+      NeedTriggerValue(apc::kSettingException, kKindDefault, apc::kValueDefault);
+  // What Init binds.
+  static constexpr std::array kRequirements = {kExceptionTriggersNeed};
+
+  // Unbinds, then binds; false when the triggers are missing (Apply then
+  // derives nothing).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool Apply(DataRecord& record) const;
 
  private:

@@ -3,17 +3,18 @@
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
 #include "modes/apc/unbundledhrgderiver.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
 bool PalliativeCareDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
                                  const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* specialty = data.findTriggerKind(apc::kSettingUspc1, apc::kKindTretspef);
+  *this = PalliativeCareDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* specialty = FindTriggerKind(data, kSpecialtyTriggersNeed);
   if (!specialty) return false;
-  const TriggerValueMap* palliative = data.findTriggerKind(apc::kSettingUspc3, apc::kKindSpc);
+  const TriggerValueMap* palliative = FindTriggerKind(data, kPalliativeTriggersNeed);
   if (!palliative) return false;
   qualifiers_ = &qualifiers;
   codeDeleteLogic_ = &codeDeleteLogic;
@@ -22,13 +23,11 @@ bool PalliativeCareDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
   return true;
 }
 
-void PalliativeCareDeriver::Reset() { *this = PalliativeCareDeriver(); }
-
 bool PalliativeCareDeriver::Apply(DataRecord& record) const {
   if (!qualifiers_ || !codeDeleteLogic_ || !specialtyTriggers_ || !palliativeTriggers_) {
     return false;
   }
-  const std::string days = UnbundledDayCount(record, kItemSpcDays);
+  const std::string days = UnbundledDayCount(record, kItemSpcdays);
   auto append = [&record, &days](const TriggerMatch& match) {
     if (match.entry->hrg == kHrgNoPalliativeCare) return;
     AppendCountedHrg(record, match.entry->hrg, days);
@@ -43,7 +42,7 @@ bool PalliativeCareDeriver::Apply(DataRecord& record) const {
     append(match);
     return true;
   }
-  groups = FindTextPtr(*palliativeTriggers_, apc::kValueSpc3);
+  groups = FindTextPtr(*palliativeTriggers_, kFallbackNeed.value);
   if (groups && FindTrigger(*qualifiers_, record, *groups, match, false)) append(match);
   return true;
 }

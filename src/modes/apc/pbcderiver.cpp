@@ -3,25 +3,24 @@
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 
 namespace hrg {
 
 bool PbcDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* triggers = data.findTriggerKind(apc::kSettingPbc, apc::kKindIcd);
+  *this = PbcDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* triggers = FindTriggerKind(data, kPbcTriggersNeed);
   if (!triggers) return false;
   qualifiers_ = &qualifiers;
   pbcTriggers_ = triggers;
   return true;
 }
 
-void PbcDeriver::Reset() { *this = PbcDeriver(); }
-
 bool PbcDeriver::Apply(DataRecord& record) const {
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);
   if (diagnoses.empty() || !pbcTriggers_) {
-    record.insertItem(apc::kPbc, apc::kPbcFallback);
+    record.insertItem(kItemPbc, apc::kPbcFallback);
     return false;
   }
   // A copy: the trigger search may add items to the record.
@@ -29,14 +28,10 @@ bool PbcDeriver::Apply(DataRecord& record) const {
   return Classify(record, primary);
 }
 
-void PbcDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(pbcTriggers_, record, kItemDiagnosis);
-}
-
 bool PbcDeriver::ApplySpell(DataRecord& record) const {
-  const std::string diagnosis = record.item(apc::kPDiag);
+  const std::string diagnosis = record.item(kItemPDiag);
   if (diagnosis.empty() || !pbcTriggers_) {
-    record.insertItem(apc::kPbc, apc::kPbcFallback);
+    record.insertItem(kItemPbc, apc::kPbcFallback);
     return false;
   }
   return Classify(record, diagnosis);
@@ -46,9 +41,9 @@ bool PbcDeriver::Classify(DataRecord& record, std::string_view diagnosis) const 
   const TriggerGroupList* groups = FindTextPtr(*pbcTriggers_, diagnosis);
   TriggerMatch match;
   if (groups && FindTrigger(*qualifiers_, record, *groups, match, false)) {
-    record.insertItem(apc::kPbc, std::string(apc::kPbcPrefix) + match.entry->hrg);
+    record.insertItem(kItemPbc, std::string(apc::kPbcPrefix) + match.entry->hrg);
   } else {
-    record.insertItem(apc::kPbc, apc::kPbcFallback);
+    record.insertItem(kItemPbc, apc::kPbcFallback);
   }
   return true;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
+
+#include "modes/apc/apctexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -13,15 +17,17 @@ namespace hrg {
 // reference data and to the mode's qualifier lists.
 class PbcDeriver {
  public:
+  static constexpr Requirement kPbcTriggersNeed = NeedTriggerKind(apc::kSettingPbc, apc::kKindIcd);
+  // What Init binds.
+  static constexpr std::array kRequirements = {kPbcTriggersNeed};
+
+  // Unbinds, then binds; false when the triggers are missing (every record
+  // then gets the fallback).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   // Episode form: the first element of "Diagnosis".
   bool Apply(DataRecord& record) const;
   // Spell form: the value of "PDiag".
   bool ApplySpell(DataRecord& record) const;
-  // Starts loading what Apply will search for the record (see
-  // PrefetchTriggerValue), a step or two before it runs.
-  void Prefetch(const DataRecord& record) const;
 
  private:
   bool Classify(DataRecord& record, std::string_view diagnosis) const;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -28,16 +29,17 @@ bool AnyListed(const StringList& codes, const CodeList& list) {
 }  // namespace
 
 bool SpellAggregator::Init(const ReferenceData& data) {
-  Reset();
-  procedureHierarchy_ = data.findCodeList(kListProcedureHierarchy);
-  diagnosisHierarchy_ = data.findCodeList(apc::kListDiagHier);
-  exclusionList_ = data.findCodeList(apc::kListPnco);
-  ready_ = procedureHierarchy_ && diagnosisHierarchy_ && exclusionList_;
-  if (!ready_) Reset();
-  return ready_;
+  *this = SpellAggregator();  // nothing of an earlier Init stays bound
+  const CodeList* procedureHierarchy = FindCodeList(data, kProcedureHierarchyNeed);
+  const CodeList* diagnosisHierarchy = FindCodeList(data, kDiagnosisHierarchyNeed);
+  const CodeList* exclusionList = FindCodeList(data, kExclusionListNeed);
+  if (!procedureHierarchy || !diagnosisHierarchy || !exclusionList) return false;
+  procedureHierarchy_ = procedureHierarchy;
+  diagnosisHierarchy_ = diagnosisHierarchy;
+  exclusionList_ = exclusionList;
+  ready_ = true;
+  return true;
 }
-
-void SpellAggregator::Reset() { *this = SpellAggregator(); }
 
 void SpellAggregator::Apply(Spell& spell) const {
   if (!ready_) return;
@@ -56,19 +58,19 @@ void SpellAggregator::Apply(Spell& spell) const {
 
   Dominance dominance = ProcedureDominance(spell, *procedureHierarchy_);
   Episode& first = spell.episodes.front();
-  CopyItem(first, apc::kAdmimeth, spell, apc::kAdmimeth);
-  CopyItem(first, apc::kAdmisorc, spell, apc::kAdmisorc);
-  CopyItem(first, apc::kClasspat, spell, apc::kPssClasspat);
-  CopyItem(first, kItemAge, spell, apc::kPssAge);
-  const std::string* trauma = first.findItem(apc::kTraumaHrg);
+  CopyItem(first, kItemAdmimeth, spell, kItemAdmimeth);
+  CopyItem(first, kItemAdmisorc, spell, kItemAdmisorc);
+  CopyItem(first, kItemClasspat, spell, kItemPssclasspat);
+  CopyItem(first, kItemAge, spell, kItemPssAge);
+  const std::string* trauma = first.findItem(kItemTraumaHrg);
   if (trauma && !trauma->empty()) dominance = Dominance{&first, kFixedDominance};
 
   const EpisodeMerge merge = MergeEpisodes(spell, dominance);
   Episode& dominant = dominance.episode ? *dominance.episode : first;
   CopyFromDominant(dominant, spell);
   const Episode& last = spell.episodes.back();
-  CopyItem(last, kItemDisMeth, spell, kItemDisMeth);
-  CopyItem(last, apc::kDisdest, spell, apc::kDisdest);
+  CopyItem(last, kItemDismeth, spell, kItemDismeth);
+  CopyItem(last, kItemDisdest, spell, kItemDisdest);
   BlankRepeatsAndExclusions(spell.arrayItem(kItemDiagnosis), merge.lackingEpisodeSeen);
   WriteDurations(merge.sums, spell);
 }
@@ -121,22 +123,22 @@ SpellAggregator::EpisodeMerge SpellAggregator::MergeEpisodes(Spell& spell,
     }
     // Sums over many episodes are kept in 64 bits; each term saturates at 32 bits.
     merge.sums.epiDur += ReadLenientInteger(episode.itemOrEmpty(kItemEpiDur));
-    merge.sums.epiDurValue += ReadLenientInteger(episode.itemOrEmpty(apc::kEpiDurValue));
-    merge.sums.criticalCareDays += ReadLenientInteger(episode.itemOrEmpty(apc::kCriticalCareDays));
+    merge.sums.epiDurValue += ReadLenientInteger(episode.itemOrEmpty(kItemEpiDurValue));
+    merge.sums.criticalCareDays += ReadLenientInteger(episode.itemOrEmpty(kItemCriticalcaredays));
   }
   return merge;
 }
 
 void SpellAggregator::CopyFromDominant(Episode& dominant, Spell& spell) {
-  dominant.item(apc::kSpellReportFlag) = std::string(apc::kOne);
+  dominant.item(kItemSpellReportFlag) = std::string(apc::kOne);
   for (std::string_view name :
-       {kItemAge, kItemSex, apc::kClasspat, kItemMainSpecialty, kItemTretspef, apc::kNeocare}) {
+       {kItemAge, kItemSex, kItemClasspat, kItemMainspef, kItemTretspef, kItemNeocare}) {
     CopyItem(dominant, name, spell, name);
   }
   // From the dominant episode's own list, not from the merged one.
   if (const StringList* own = dominant.findArrayItem(kItemDiagnosis); own && !own->empty()) {
-    spell.insertItem(apc::kPDiag, own->front());
-    if (own->size() >= 2) spell.insertItem(apc::kSDiag, (*own)[1]);
+    spell.insertItem(kItemPDiag, own->front());
+    if (own->size() >= 2) spell.insertItem(kItemSDiag, (*own)[1]);
   }
 }
 
@@ -152,11 +154,11 @@ void SpellAggregator::BlankRepeatsAndExclusions(StringList& diagnoses,
 
 void SpellAggregator::WriteDurations(const DurationSums& sums, Spell& spell) {
   spell.item(kItemEpiDur) = ToDecimal(sums.epiDur);
-  spell.item(apc::kSpellEpiDurValue) = ToDecimal(sums.epiDurValue);
-  spell.item(apc::kCriticalCareDays) = ToDecimal(sums.criticalCareDays);
-  std::string& reporting = spell.item(apc::kSpellReportingEpiDur);
+  spell.item(kItemSpellEpiDurValue) = ToDecimal(sums.epiDurValue);
+  spell.item(kItemCriticalcaredays) = ToDecimal(sums.criticalCareDays);
+  std::string& reporting = spell.item(kItemSpellReportingEpiDur);
   reporting = spell.item(kItemEpiDur);
-  const std::string* classpat = spell.findItem(apc::kClasspat);
+  const std::string* classpat = spell.findItem(kItemClasspat);
   if (sums.epiDur == 0 && classpat && *classpat == apc::kOne) reporting = std::string(apc::kOne);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "modes/apc/apctexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -18,9 +21,16 @@ namespace hrg {
 // reference data, valid until the next ReferenceData::Load.
 class SpellAggregator {
  public:
-  // Binds "ProcHier", "DiagHier" and "PNCO"; false when any is missing.
+  static constexpr Requirement kProcedureHierarchyNeed = NeedCodeList(kListProcedureHierarchy);
+  static constexpr Requirement kDiagnosisHierarchyNeed = NeedCodeList(apc::kListDiagHier);
+  static constexpr Requirement kExclusionListNeed = NeedCodeList(apc::kListPnco);
+  // What Init binds, in order.
+  static constexpr std::array kRequirements = {kProcedureHierarchyNeed, kDiagnosisHierarchyNeed,
+                                               kExclusionListNeed};
+
+  // Unbinds, then binds "ProcHier", "DiagHier" and "PNCO"; false when any is
+  // missing (Apply then does nothing).
   bool Init(const ReferenceData& data);
-  void Reset();
   void Apply(Spell& spell) const;
 
  private:

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
@@ -70,7 +71,7 @@ bool SpellValidator::ValidateWholeSpell(Spell& spell) const {
 bool SpellValidator::CheckEpisodePairs(Spell& spell, bool& ageMissing) const {
   bool result = true;
   PairChecks checks;
-  if (const std::string* id = spell.episodes.front().findItem(apc::kId)) {
+  if (const std::string* id = spell.episodes.front().findItem(kItemId)) {
     checks.identifiersSeen.insert(*id);
   }
   for (size_t i = 1; i < spell.episodes.size(); ++i) {
@@ -94,7 +95,7 @@ bool SpellValidator::CheckEpisodePairs(Spell& spell, bool& ageMissing) const {
     }
     const int64_t a1 = ReadLenientInteger(*ageA);
     const int64_t a2 = ReadLenientInteger(*ageB);
-    const int64_t duration = ReadLenientInteger(a.itemOrEmpty(apc::kEpiDurValue));
+    const int64_t duration = ReadLenientInteger(a.itemOrEmpty(kItemEpiDurValue));
     if (a2 < a1) {
       result = false;
       if (!checks.fallsReported) {
@@ -110,14 +111,14 @@ bool SpellValidator::CheckEpisodePairs(Spell& spell, bool& ageMissing) const {
       }
     }
 
-    const std::string* idA = a.findItem(apc::kId);
-    const std::string* idB = b.findItem(apc::kId);
+    const std::string* idA = a.findItem(kItemId);
+    const std::string* idB = b.findItem(kItemId);
     if (!idA || !idB) continue;
     if (!checks.identifiersSeen.insert(*idB)) {
       result = false;
       if (!checks.duplicateReported) {
         checks.duplicateReported = true;
-        spell.addError(ErrorEntry::Plain(apc::kId, {}, kMsgNotUniqueInSpell, kSectionEpisode));
+        spell.addError(ErrorEntry::Plain(kItemId, {}, kMsgNotUniqueInSpell, kSectionEpisode));
       }
     }
   }

@@ -4,19 +4,19 @@
 #include <string>
 
 #include "engine/findtrigger.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
 
 bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  const TriggerValueMap* diagnosisTriggers =
-      data.findTriggerKind(apc::kSettingTrauma, apc::kKindIcd);
+  *this = TraumaHrgDeriver();  // nothing of an earlier Init stays bound
+  const TriggerValueMap* diagnosisTriggers = FindTriggerKind(data, kDiagnosisTriggersNeed);
   if (!diagnosisTriggers) return false;
-  const TriggerValueMap* procedureTriggers = data.findTriggerKind(apc::kSettingTrauma, kKindOpcs);
+  const TriggerValueMap* procedureTriggers = FindTriggerKind(data, kProcedureTriggersNeed);
   if (!procedureTriggers) return false;
-  const CodeList* ranks = data.findCodeList(apc::kListTraumaRanks);
+  const CodeList* ranks = FindCodeList(data, kRanksNeed);
   if (!ranks) return false;
   qualifiers_ = &qualifiers;
   diagnosisTriggers_ = diagnosisTriggers;
@@ -25,22 +25,16 @@ bool TraumaHrgDeriver::Init(const QualifierLists& qualifiers, const ReferenceDat
   return true;
 }
 
-void TraumaHrgDeriver::Reset() { *this = TraumaHrgDeriver(); }
-
-void TraumaHrgDeriver::Prefetch(const DataRecord& record) const {
-  PrefetchFirstValue(diagnosisTriggers_, record, kItemDiagnosis);
-}
-
 bool TraumaHrgDeriver::Apply(DataRecord& record) const {
   if (!procedureRanks_) return false;
   const StringList& diagnoses = record.arrayItem(kItemDiagnosis);
   if (diagnoses.empty()) return false;
   const TriggerGroupList* groups = FindTextPtr(*diagnosisTriggers_, diagnoses.front());
-  record.item(kGateTriggerPos) = apc::kZero;
-  record.item(kGateTriggerField) = kItemDiagnosis;
+  record.item(kItemGateTriggerPos) = apc::kZero;
+  record.item(kItemGateTriggerField) = kItemDiagnosis;
   TriggerMatch match;
   if (!groups || !FindTrigger(*qualifiers_, record, *groups, match, false)) return true;
-  record.item(apc::kTraumaHrg) = match.entry->hrg;
+  record.item(kItemTraumaHrg) = match.entry->hrg;
 
   const StringList& procedures = record.arrayItem(kItemProcedure);
   int32_t bestRank = -1;
@@ -52,15 +46,15 @@ bool TraumaHrgDeriver::Apply(DataRecord& record) const {
     bestRank = *rank;
     bestPosition = i;
     found = true;
-    record.item(apc::kDomTraumaProcedure) = procedures[i];
+    record.item(kItemDomTraumaProcedure) = procedures[i];
   }
   if (!found) return true;
-  record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(bestPosition));
-  record.item(kGateTriggerField) = kItemProcedure;
-  const std::string dominant = record.item(apc::kDomTraumaProcedure);
+  record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(bestPosition));
+  record.item(kItemGateTriggerField) = kItemProcedure;
+  const std::string dominant = record.item(kItemDomTraumaProcedure);
   const TriggerGroupList* procedureGroups = FindTextPtr(*procedureTriggers_, dominant);
   if (procedureGroups && FindTrigger(*qualifiers_, record, *procedureGroups, match, false)) {
-    record.item(apc::kTraumaHrg) = match.entry->hrg;
+    record.item(kItemTraumaHrg) = match.entry->hrg;
   }
   return true;
 }

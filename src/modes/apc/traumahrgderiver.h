@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
+
+#include "modes/apc/apctexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -12,12 +16,19 @@ namespace hrg {
 // pointers into the reference data and to the mode's qualifier lists.
 class TraumaHrgDeriver {
  public:
+  static constexpr Requirement kDiagnosisTriggersNeed =
+      NeedTriggerKind(apc::kSettingTrauma, apc::kKindIcd);
+  static constexpr Requirement kProcedureTriggersNeed =
+      NeedTriggerKind(apc::kSettingTrauma, kKindOpcs);
+  static constexpr Requirement kRanksNeed = NeedCodeList(apc::kListTraumaRanks);
+  // What Init binds, in order.
+  static constexpr std::array kRequirements = {kDiagnosisTriggersNeed, kProcedureTriggersNeed,
+                                               kRanksNeed};
+
+  // Unbinds, then binds; false when a table is missing (Apply then derives
+  // nothing).
   bool Init(const QualifierLists& qualifiers, const ReferenceData& data);
-  void Reset();
   bool Apply(DataRecord& record) const;
-  // Starts loading what Apply will search first for the record (see
-  // PrefetchTriggerValue), a step or two before it runs.
-  void Prefetch(const DataRecord& record) const;
 
  private:
   const QualifierLists* qualifiers_ = nullptr;

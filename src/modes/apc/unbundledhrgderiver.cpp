@@ -1,26 +1,22 @@
 #include "modes/apc/unbundledhrgderiver.h"
 
 #include <cstdint>
-#include <span>
 
 #include "engine/findtrigger.h"
 #include "engine/procedurecodingerror.h"
-#include "modes/apc/apcitems.h"
+#include "modes/apc/apctexts.h"
+#include "records/itemnames.h"
 #include "records/text.h"
 
 namespace hrg {
 namespace {
 
-// The unbundling categories searched before the specialty category, and
-// those searched after it.
-constexpr auto kFirstGroupNames = std::span(kUnbundlingCategories).first<5>();
-constexpr auto kSecondGroupNames = std::span(kUnbundlingCategories).last<4>();
-
-template <typename Group, typename Names>
-bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
+template <typename Group, typename Needs>
+bool BindGroup(Group& group, const Needs& needs, const ReferenceData& data) {
+  static_assert(std::tuple_size_v<Group> == std::tuple_size_v<Needs>);
   for (size_t i = 0; i < group.size(); ++i) {
-    group[i].name = names[i];
-    group[i].triggers = data.findTriggerKind(names[i], kKindOpcs);
+    group[i].name = needs[i].name;
+    group[i].triggers = FindTriggerKind(data, needs[i]);
     if (!group[i].triggers) return false;
   }
   return true;
@@ -30,27 +26,25 @@ bool BindGroup(Group& group, const Names& names, const ReferenceData& data) {
 
 bool UnbundledHrgDeriver::Init(const CodeDeleteLogic& codeDeleteLogic,
                                const QualifierLists& qualifiers, const ReferenceData& data) {
-  Reset();
-  qualifiers_ = &qualifiers;
-  codeDeleteLogic_ = &codeDeleteLogic;
-  bool bound = BindGroup(firstGroup_, kFirstGroupNames, data);
-  if (bound && data.findTriggerSetting(apc::kSettingUnpcc)) {
+  *this = UnbundledHrgDeriver();  // nothing of an earlier Init stays bound
+  bool bound = BindGroup(firstGroup_, kFirstGroupNeeds, data);
+  if (bound && data.findTriggerSetting(kSpecialtyNeed.name)) {
     // Without the setting the specialty category simply stays unbound.
-    specialty_.name = apc::kSettingUnpcc;
-    specialty_.triggers = data.findTriggerKind(apc::kSettingUnpcc, apc::kKindTretspef);
+    specialty_.name = kSpecialtyNeed.name;
+    specialty_.triggers = FindTriggerKind(data, kSpecialtyNeed);
     bound = specialty_.triggers != nullptr;
   }
-  bound = bound && BindGroup(secondGroup_, kSecondGroupNames, data);
+  bound = bound && BindGroup(secondGroup_, kSecondGroupNeeds, data);
   if (!bound) {
-    Reset();
+    *this = UnbundledHrgDeriver();
     return false;
   }
+  qualifiers_ = &qualifiers;
+  codeDeleteLogic_ = &codeDeleteLogic;
   CollectCategoryCodes();
   ready_ = true;
   return true;
 }
-
-void UnbundledHrgDeriver::Reset() { *this = UnbundledHrgDeriver(); }
 
 // Few procedure codes unbundle, and each category is a table of its own: one
 // search of the codes of all nine categories spares eight or nine misses for
@@ -104,7 +98,7 @@ void UnbundledHrgDeriver::TakeProcedureMatch(DataRecord& record, StringList& pro
                                              const TriggerMatch& match) const {
   const std::string& hrg = match.entry->hrg;
   if (hrg != kUngroupedHrg && category.name == kSettingRehabilitation) {
-    AppendCountedHrg(record, hrg, UnbundledDayCount(record, kItemRehabilitationDays));
+    AppendCountedHrg(record, hrg, UnbundledDayCount(record, kItemRehabilitationdays));
   } else {
     record.arrayItem(kItemUnbundledHrg).push_back(hrg);
   }
@@ -120,10 +114,10 @@ bool UnbundledHrgDeriver::Apply(DataRecord& record) const {
   bool specialtyPending = true;
   // Codes are blanked in place, never removed, so the list keeps its length.
   StringList& procedures = record.arrayItem(kItemProcedure);
-  record.item(kGateTriggerField) = kItemProcedure;
+  record.item(kItemGateTriggerField) = kItemProcedure;
   for (size_t position = 0; position < procedures.size(); ++position) {
     if (procedures[position].empty()) continue;
-    record.item(kGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
+    record.item(kItemGateTriggerPos) = ToDecimal(static_cast<int64_t>(position));
 
     const std::string code = procedures[position];
     const bool codeInCategory = InSomeCategory(code);

@@ -6,9 +6,12 @@
 
 #include "engine/codedeletelogic.h"
 #include "engine/unbundleddaycount.h"
+#include "modes/apc/apctexts.h"
+#include "modes/outpatienttexts.h"
 #include "records/datarecord.h"
 #include "refdata/codelists.h"
 #include "refdata/referencedata.h"
+#include "refdata/requirement.h"
 
 namespace hrg {
 
@@ -27,10 +30,24 @@ struct UnbundlingCategory {
 // pointers into the reference data and to the mode's qualifier lists and
 // code delete logic.
 class UnbundledHrgDeriver {
+  // The procedure categories searched before the specialty category, and
+  // those searched after it.
+  static constexpr auto kFirstGroupNeeds = SliceRequirements<0, 5>(kUnbundlingCategoryNeeds);
+  static constexpr auto kSecondGroupNeeds = SliceRequirements<5, 4>(kUnbundlingCategoryNeeds);
+
  public:
+  // The specialty category is off when its setting is absent altogether.
+  static constexpr Requirement kSpecialtyNeed =
+      WhenSettingExists(NeedTriggerKind(apc::kSettingUnpcc, apc::kKindTretspef),
+                        "no specialty-driven unbundled HRG is derived");
+  // What Init binds, in order.
+  static constexpr auto kRequirements =
+      JoinRequirements(kFirstGroupNeeds, std::array{kSpecialtyNeed}, kSecondGroupNeeds);
+
+  // Unbinds, then binds every category; false when one is missing (Apply
+  // then derives nothing).
   bool Init(const CodeDeleteLogic& codeDeleteLogic, const QualifierLists& qualifiers,
             const ReferenceData& data);
-  void Reset();
   bool Apply(DataRecord& record) const;
   // The index lines of the set of every category's codes, which Apply
   // searches with every procedure (empty while unbound).

@@ -87,29 +87,31 @@ test-tsan: deps
 	@$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(Concurrency|ServeTest|ServeInterfaceTest)\.'
 
 # The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS
-# over the committed seeds; a finding stops the run and leaves the input in
-# $(FUZZ_BUILD)/artifacts/.
+# over the committed and generated seeds; a finding stops the run and leaves
+# the input in $(FUZZ_BUILD)/artifacts/. fuzz/run.sh holds each target's
+# settings.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS = request tables rules
+FUZZERS = request tables rules prepare
 
-fuzz: deps
+.PHONY: fuzz-build fuzz-long
+fuzz-build: deps
 	@bash fuzz/install-deps.sh
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		$(SANITIZER_FLAGS) -DHRG_SANITIZE=address,undefined,fuzzer-no-link -DHRG_BUILD_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
-	@mkdir -p $(FUZZ_BUILD)/artifacts
-	@for f in $(FUZZERS); do \
-		mkdir -p $(FUZZ_BUILD)/corpus/$$f; \
-		echo "fuzz_$$f: $(FUZZ_SECONDS) s"; \
-		$(ASAN_ENV) $(FUZZ_BUILD)/fuzz/fuzz_$$f $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f \
-			$$( [ -f fuzz/$$f.dict ] && echo -dict=fuzz/$$f.dict ) \
-			-max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-			-artifact_prefix=$(FUZZ_BUILD)/artifacts/$$f- 2>$(FUZZ_BUILD)/fuzz_$$f.log \
-			|| { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
-		grep -E "^stat::number_of_executed_units|^Done" $(FUZZ_BUILD)/fuzz_$$f.log; \
-	done; \
-	echo "fuzz: $(words $(FUZZERS)) passed, 0 failed"
+
+fuzz: fuzz-build
+	@$(ASAN_ENV) bash fuzz/run.sh $(FUZZ_BUILD) time $(FUZZ_SECONDS) $(FUZZERS)
+
+# Every target with FUZZ_WORKERS processes until together they made
+# FUZZ_LONG_RUNS executions, one target after another; prints each target's
+# executions and the coverage of what it kept. Hours, not for CI.
+FUZZ_LONG_RUNS ?= 10000000
+FUZZ_WORKERS ?= 4
+
+fuzz-long: fuzz-build
+	@$(ASAN_ENV) bash fuzz/run.sh $(FUZZ_BUILD) runs $(FUZZ_LONG_RUNS) $(FUZZ_WORKERS) $(FUZZERS)
 
 # The Windows build: hrg.dll and hrg.exe cross-built with MinGW-w64 into
 # $(WINDOWS_BUILD)/. The build packs the sample data with hrg.exe under Wine,

@@ -3,13 +3,13 @@
 // block of exactly that size, so any write past it is caught.
 
 #include <hrg/plugin.h>
-#include <rapidjson/document.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
+
+#include "fuzzdata.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* dir = std::getenv("HRG_FUZZ_REFDATA");
@@ -21,28 +21,6 @@ namespace {
 
 constexpr uint64_t kMinimumCapacity = 256;
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-// The buffer rules: nothing below the minimum; a complete answer is valid
-// JSON followed by its NUL; a cut one ends with a NUL in the last place.
-void CheckAnswer(int result, const char* buffer, uint64_t capacity) {
-  if (capacity < kMinimumCapacity) {
-    Check(result == 0);
-    return;
-  }
-  Check(result > 0);
-  const uint64_t produced = static_cast<uint64_t>(result);
-  if (produced < capacity) {
-    Check(buffer[produced - 1] == '\0' && std::strlen(buffer) == produced - 1);
-    rapidjson::Document document;
-    Check(!document.Parse(buffer).HasParseError() && document.IsObject());
-    return;
-  }
-  Check(buffer[capacity - 1] == '\0');
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string request(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::unique_ptr<char[]> buffer(new char[capacity]);
   const int result = CS_Process(0, request.c_str(), buffer.get(), capacity);
-  CheckAnswer(result, buffer.get(), capacity);
+  hrg::fuzz::CheckAnswer(result, buffer.get(), capacity, kMinimumCapacity);
   return 0;
 }

@@ -13,19 +13,18 @@
 #include "refdata/codelists.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
+#include "refdata/tablefile.h"
 #include "refdata/tablefilereader.h"
 #include "refdata/tablefilewriter.h"
 
 namespace {
 
-using Loader = bool (*)(hrg::ReferenceData&, const std::string&, std::string*);
+using Loader = bool (*)(hrg::ReferenceData&, hrg::TableFile, std::string*);
 constexpr Loader kLoaders[] = {hrg::LoadValidationLists, hrg::LoadCodeLists,    hrg::LoadRules,
                                hrg::LoadTriggers,        hrg::LoadCombinations, hrg::LoadCodeTexts};
 constexpr unsigned kLoaderCount = sizeof(kLoaders) / sizeof(kLoaders[0]);
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using hrg::fuzz::Check;
 
 // Follows every pointer between the tables, so that one into a freed or
 // never-filled table is caught.
@@ -68,6 +67,7 @@ void ReadAll(const std::string& path, bool skipHeader) {
   if (!reader.Open(path, hrg::kDefaultTableKey, options)) return;
   while (reader.ReadRecord() != 0) {
     Check(!reader.fields().empty());
+    Check(reader.fields().size() <= hrg::TableFileReader::kMaxRecordFields);
   }
   Check(reader.ReadRecord() == 0);  // the end stays the end
 }
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hrg::ReferenceData tables;
   tables.Load(hrg::fuzz::SmallDataDir());
   try {
-    kLoaders[choice](tables, path, nullptr);
+    std::string problem;
+    Check(kLoaders[choice](tables, hrg::OpenTableFile(path), &problem) == problem.empty());
   } catch (const hrg::LoadError&) {
     // A dangling reference: the tables are left for the caller to discard,
     // but none of them may point into a freed table.

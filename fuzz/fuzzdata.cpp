@@ -1,8 +1,12 @@
 #include "fuzzdata.h"
 
+#include <rapidjson/document.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "refdata/loaders.h"
@@ -22,6 +26,13 @@ std::string MakeDirectory() {
 
 }  // namespace
 
+TemporaryFolder::TemporaryFolder() : path_(MakeDirectory()) {}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream stream(path, std::ios::binary | std::ios::trunc);
   stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -29,11 +40,17 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (stream.fail()) std::abort();
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) std::abort();
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
 const std::string& SmallDataDir() {
-  static const std::string dir = [] {
-    const std::string path = MakeDirectory();
-    const auto write = [&](const char* file, const char* text) {
-      WriteFile(path + file, EncipherTable(text, kDefaultTableKey));
+  static const TemporaryFolder folder;
+  static const bool written = [] {
+    const auto write = [](const char* file, const char* text) {
+      WriteFile(folder.path() + file, EncipherTable(text, kDefaultTableKey));
     };
     write(kValidationListsFile, "SEX,1\nSEX,2\n");
     write(kCodeListsFile, "Approach,Y531,1\nSite,Z942,1\nDiagList,I219,1\nDiagList,S720,2\n");
@@ -44,9 +61,26 @@ const std::string& SmallDataDir() {
         "Setting,Kind,Value,Rule,HRG,Unused,Gate,Error\nEM,AEPatGroup,10,Always,VB01Z,,Always,\n");
     write(kCombinationsFile, "Code,Rule,Replacement\nW371,Always,W381\n");
     write(kCodeTextsFile, "HRG6,x,UZ01Z,Not grouped\n");
-    return path;
+    return true;
   }();
-  return dir;
+  Check(written);
+  return folder.path();
+}
+
+void CheckAnswer(int result, const char* buffer, uint64_t capacity, uint64_t minimum) {
+  if (buffer == nullptr || capacity < minimum || capacity == 0) {
+    Check(result == 0);
+    return;
+  }
+  Check(result > 0);
+  const uint64_t produced = static_cast<uint64_t>(result);
+  if (produced < capacity) {
+    Check(buffer[produced - 1] == '\0' && std::strlen(buffer) == produced - 1);
+    rapidjson::Document document;
+    Check(!document.Parse(buffer).HasParseError() && document.IsObject());
+    return;
+  }
+  Check(buffer[capacity - 1] == '\0');
 }
 
 }  // namespace hrg::fuzz

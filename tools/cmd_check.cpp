@@ -3,10 +3,8 @@
 // run names every fault, and says which faults follow from others.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <tuple>
@@ -20,6 +18,7 @@
 #include "records/text.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
+#include "refdata/tablefile.h"
 #include "refdata/tablefilereader.h"
 #include "refdatacheck.h"
 #include "tablecheck.h"
@@ -34,7 +33,7 @@ struct CheckOptions {
 
 struct TableFile {
   const char* name;
-  bool (*load)(ReferenceData&, const std::string&, std::string*);
+  bool (*load)(ReferenceData&, hrg::TableFile, std::string*);
   bool header;
   FieldCountRule fields;
   // The file whose entries its records name (code lists, rules); null for none.
@@ -93,6 +92,7 @@ struct FileReport {
   std::vector<std::string> lines;  // the first after the file's name, the others below it
   // Why its table is not whole ("the missing Lists.csv.enc"); empty when it is.
   std::string cause;
+  bool missing = false;    // there is nothing under its name
   bool unread = false;     // missing or unreadable: the plug-in's preparation fails
   bool loadError = false;  // a LoadError would stop the plug-in's load here
   bool damaged = false;    // read, but no text, cut off, damaged or ending early
@@ -171,13 +171,13 @@ std::string FollowsFrom(const std::string& cause) {
 // the tables loaded before it lack, with what each follows from; records
 // that only follow from an earlier fault are counted. Sets the report's
 // cause and, for the rules, the rules the file defines.
-void ReportDanglingRecords(FileReport& report, const std::string& path, const ReferenceData& data,
+void ReportDanglingRecords(FileReport& report, const TableFolder& folder, const ReferenceData& data,
                            const FileReports& reports) {
   const TableFile& file = *report.file;
   TableFileReader reader;
   TableFileOptions options;
   options.skipHeader = file.header;
-  if (!reader.Open(path, data.tableKey, options)) return;
+  if (!reader.Open(folder.Open(file.name), data.tableKey, options)) return;
   long line = file.header ? 2 : 1;
   size_t shown = 0, notShown = 0, following = 0;
   std::string followed;  // what the records counted in `following` follow from
@@ -221,27 +221,20 @@ void ReportDanglingRecords(FileReport& report, const std::string& path, const Re
   }
 }
 
-// The file's bytes when it is a regular file that can be read.
-bool ReadRegularFile(const std::string& path, std::string& bytes) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream stream(path, std::ios::binary);
-  bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  return !stream.bad();
-}
-
 // The faults of the file's shape (no text, cut off, damaged, ending early).
 // The file is read whole, so one far larger than any table is not.
-void ReportShape(FileReport& report, const std::string& path, const std::string& key,
-                 uintmax_t size) {
-  if (size > kLargestShapeChecked) {
+void ReportShape(FileReport& report, const TableFolder& folder, const std::string& key) {
+  hrg::TableFile opened = folder.Open(report.file->name);
+  if (!opened.isOpen()) return;
+  if (opened.size() > kLargestShapeChecked) {
     report.lines.push_back(std::string(report.lines.empty() ? "ok " : "") +
                            "(not read for damage: larger than " +
                            std::to_string(kLargestShapeChecked >> 20) + " MiB)");
     return;
   }
-  std::string bytes;
-  if (!ReadRegularFile(path, bytes)) return;
+  std::string bytes(static_cast<size_t>(opened.size()), '\0');
+  bytes.resize(opened.Read(bytes.data(), bytes.size()));
+  if (!opened.problem().empty()) return;
   const TableFile& file = *report.file;
   const TableShape shape = ShapeOfTableFile(bytes, key, file.header, file.fields);
   const std::string name(file.name);
@@ -257,38 +250,46 @@ void ReportShape(FileReport& report, const std::string& path, const std::string&
   report.noText = !shape.notText.empty();
 }
 
+// The file cannot be loaded: the plug-in's preparation fails on it.
+void Unread(FileReport& report, std::string status, const char* what) {
+  report.lines.push_back(std::move(status));
+  report.unread = true;
+  report.cause = what + std::string(report.file->name);
+}
+
 // Loads one file into `data` as the plug-in does and checks its shape.
-FileReport CheckFile(const TableFile& file, const std::string& prefix, ReferenceData& data,
-                     const FileReports& before) {
+FileReport CheckFile(const TableFile& file, const TableFolder& folder, const std::string& prefix,
+                     ReferenceData& data, const FileReports& before) {
   FileReport report;
   report.file = &file;
-  const std::string path = prefix + file.name;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) {
-    report.lines.push_back("MISSING (" + path + ")");
-    report.unread = true;
-    report.cause = "the missing " + std::string(file.name);
-    file.load(data, path, nullptr);  // empties the table, as a load would
+  hrg::TableFile opened = folder.Open(file.name);
+  if (opened.missing()) {
+    report.missing = true;
+    Unread(report, "MISSING (" + prefix + file.name + ")", "the missing ");
+    file.load(data, std::move(opened), nullptr);  // empties the table, as a load would
     return report;
   }
-  char sizeText[32];
-  std::snprintf(sizeText, sizeof sizeText, "%10ju bytes  ", static_cast<uintmax_t>(size));
-  report.size = sizeText;
+  if (opened.isOpen()) {
+    char sizeText[32];
+    std::snprintf(sizeText, sizeof sizeText, "%10ju bytes  ",
+                  static_cast<uintmax_t>(opened.size()));
+    report.size = sizeText;
+  }
   try {
-    std::string reason;
-    if (!file.load(data, path, &reason)) {
-      report.lines.push_back("UNREADABLE (" + reason + ")");
-      report.unread = true;
-      report.cause = "the unreadable " + std::string(file.name);
+    std::string problem;
+    if (!file.load(data, std::move(opened), &problem)) {
+      Unread(report, "UNREADABLE: " + problem, "the unreadable ");
       return report;
     }
   } catch (const LoadError& loadError) {
     report.loadError = true;
     report.lines.push_back(std::string("LoadError: ") + loadError.what());
-    ReportDanglingRecords(report, path, data, before);
+    ReportDanglingRecords(report, folder, data, before);
+  } catch (const std::bad_alloc&) {
+    Unread(report, "OUT OF MEMORY while loading", "the unloadable ");
+    return report;
   }
-  ReportShape(report, path, data.tableKey, size);
+  ReportShape(report, folder, data.tableKey);
   if (report.lines.empty()) report.lines.emplace_back("ok");
   return report;
 }
@@ -301,15 +302,16 @@ void PrintFileReport(const FileReport& report) {
   }
 }
 
-// Loads every file into `data` as the plug-in does, reporting each. After a
-// LoadError the plug-in reads no further file; the check reads on, so that
-// the faults of those files are named too.
+// Loads every file into `data` as the plug-in does, all from one folder,
+// reporting each. After a LoadError the plug-in reads no further file; the
+// check reads on, so that the faults of those files are named too.
 FileReports LoadAndReport(const std::string& prefix, ReferenceData& data) {
   FileReports reports;
   bool stopped = false;
   std::printf("files:\n");
+  const TableFolder folder(prefix);
   for (const TableFile& file : kTableFiles) {
-    reports.push_back(CheckFile(file, prefix, data, reports));
+    reports.push_back(CheckFile(file, folder, prefix, data, reports));
     PrintFileReport(reports.back());
     if (reports.back().loadError && !stopped) {
       stopped = true;
@@ -320,7 +322,7 @@ FileReports LoadAndReport(const std::string& prefix, ReferenceData& data) {
   }
   std::vector<std::string> missing;
   for (const FileReport& report : reports) {
-    if (report.unread) missing.emplace_back(report.file->name);
+    if (report.missing) missing.emplace_back(report.file->name);
   }
   const std::string hint = PlainTablesHint(prefix, missing);
   if (!hint.empty()) std::printf("  hint: %s\n", hint.c_str());

@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kKeyVariable = kTableKeyVariable;
 constexpr const char* kKeyOption = "--key";
 constexpr const char* kDefaultKeySource = "default";
-constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 // The suffix of an enciphered table file, which its plain CSV table lacks.
 constexpr std::string_view kEncipheredSuffix = ".enc";
 
@@ -93,16 +92,15 @@ PrepareOutcome PrepareProcessor(Processor& processor, const std::string& directo
   const std::string prefix = DirectoryPrefix(directory);
   for (const char* file : kTableFiles) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(prefix + file, ignored)) {
-      outcome.missingFiles.emplace_back(file);
-    }
+    if (!std::filesystem::exists(prefix + file, ignored)) outcome.missingFiles.emplace_back(file);
   }
   processor.referenceData().tableKey = key;
   bool prepared = false;
   try {
     prepared = processor.Prepare(prefix.c_str());
-  } catch (const std::exception& error) {
+  } catch (const std::exception& error) {  // a LoadError: Prepare lets nothing else through
     outcome.loadError = error.what();
+    outcome.failure = processor.preparationFailure();
     return outcome;
   } catch (...) {
     outcome.loadError = kUnknownPreparationError;
@@ -124,6 +122,9 @@ PrepareOutcome PrepareProcessor(Processor& processor, const std::string& directo
       outcome.modeFailures.push_back(InitFailureReason(*mode));
     }
   }
+  // Every mode initialised, yet the preparation failed: it stopped on the
+  // way (memory ran out), which the failure says.
+  if (outcome.failedModes.empty()) outcome.loaded = false;
   return outcome;
 }
 
@@ -150,12 +151,17 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
     reasons.push_back("no sample reference data was found beside hrg (looked in " + places +
                       "): name the directory with --refdata");
   }
+  // The files that could not be read (they may also be why a LoadError came).
+  if (!outcome.loaded && outcome.missingFiles.empty()) {
+    if (!outcome.failure.empty()) {
+      reasons.push_back("the reference data could not be read: " + outcome.failure);
+    } else if (outcome.loadError.empty()) {
+      reasons.push_back("a reference-data file in " + prefix + " could not be read");
+    }
+  }
   if (!outcome.loadError.empty()) {
     reasons.push_back("the reference data could not be linked: " + outcome.loadError +
                       " (run `hrg check " + directory + "` for the record)");
-  }
-  if (!outcome.loaded && outcome.loadError.empty() && outcome.missingFiles.empty()) {
-    reasons.push_back("a reference-data file could not be read: " + outcome.failure);
   }
   for (size_t i = 0; i < outcome.failedModes.size(); ++i) {
     reasons.push_back("mode " + outcome.failedModes[i] +

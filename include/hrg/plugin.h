@@ -27,21 +27,36 @@
  * CS_Process returns 0 and writes nothing for a null buffer or a length below
  * 256; CS_GetSchema does so for a null buffer or a length of 0.
  *
- * Exceptions: only CS_Prepare (and IProcessor::Prepare) may throw. When the
- * reference tables refer to entries that do not exist, preparation stops and
- * an exception derived from std::runtime_error reaches the host, what() being
- * the message; catch it as std::runtime_error (its own type is not exported).
- * Hosts that cannot catch C++ exceptions (C, other languages) call
- * CS_TryPrepare instead: the same preparation, which never throws and reports
- * that message in a buffer of the host. Every other export never throws.
+ * Exceptions: only CS_Prepare (and IProcessor::Prepare) may throw, and only
+ * one kind of exception: when the reference tables refer to entries that do
+ * not exist, preparation stops and an exception derived from
+ * std::runtime_error reaches the host, what() being the message; catch it as
+ * std::runtime_error (its own type is not exported). Anything else that goes
+ * wrong while preparing, memory running out included, makes the preparation
+ * return 0 instead. Hosts that cannot catch C++ exceptions (C, other
+ * languages) call CS_TryPrepare: the same preparation, which never throws and
+ * reports why it failed in a buffer of the host. Every other export never
+ * throws.
  *
- * Failed preparation: a preparation whose files cannot all be read, or that
- * stops on an exception, changes nothing; after an earlier successful one the
- * modes keep grouping with the tables they were prepared with. When the files
- * were read but a mode cannot be initialised from them, the result is 0 as
- * well: the other modes group with the new tables, and the failed mode groups
- * nothing, as one never prepared (it keeps only its field lists for the
- * schema). CS_TryPrepare's message says which of these happened.
+ * Table files: the six files are read from the one folder that `path` named
+ * when the preparation began, even if the path is switched to another folder
+ * meanwhile (a release replaced by swapping a symbolic link); files rewritten
+ * in place while a preparation reads them are the host's to avoid. A file
+ * that is missing, is not a regular file (a directory, a FIFO, a device), or
+ * holds a record longer than 16 MiB or of more than 65536 fields, is not read
+ * (the records before such a record are). Its table then lacks entries, and
+ * when a later table refers to them the preparation stops as above: without
+ * Lists.csv.enc the rules name lists that do not exist, so CS_Prepare throws
+ * (unless no rule names a list); without Code.csv.enc it returns 0.
+ *
+ * Failed preparation: a preparation that returns 0 because a file could not
+ * be read, or that stops on an exception or on running out of memory,
+ * changes nothing; after an earlier successful one the modes keep grouping
+ * with the tables they were prepared with. (A preparation whose files were
+ * all read but whose modes did not all initialise returns 0 with the new
+ * tables in place: the other modes group with them, and a failed mode groups
+ * as far as its steps bound before the missing entry allow; the schema keeps
+ * its field lists.) CS_TryPrepare's message says which of these happened.
  *
  * Threads: CS_Process and CS_GetSchema may run concurrently from any number of
  * threads, as may the descriptive exports. CS_Prepare / CS_TryPrepare must not
@@ -127,24 +142,25 @@ HRG_API int CS_VersionMnr(void);
 /* Prepares the plug-in from the directory `path` (the file names are
  * appended to it as they stand, so it normally ends with a separator).
  * Returns 1 when every table file was read and every mode initialised, 0
- * otherwise; a null path returns 0 and changes nothing. May throw (see
- * Exceptions above). CS_TryPrepare also says why it returned 0. */
+ * otherwise; a null path returns 0 and changes nothing. Throws only for
+ * tables that refer to missing entries (see Exceptions and Table files
+ * above). */
 HRG_API int CS_Prepare(const char* path);
 /* CS_Prepare for hosts that cannot catch exceptions; never throws. On return
  * `message` (when not null and `length` > 0) holds a NUL-terminated text, cut
  * to `length` - 1 characters: empty when the result is 1, otherwise why it is
- * 0, one of
- * - the exception's message, when preparation stopped on one;
+ * 0, separated by "; ":
  * - "no reference-data directory given", for a null path;
- * - each table file that could not be read, as "<file> could not be opened
- *   (<path>)" or "<file> could not be read to its end (<path>)";
+ * - each table file that could not be read and why ("Lists.csv.enc is a
+ *   FIFO, not a regular file", "Code.csv.enc is missing");
  * - each mode whose initialisation failed, in name order, with the first
  *   entry of the tables it lacks, as "<mode>: <entry> missing from <file>",
  *   e.g. "APC: trigger kind Core1/ICD missing from
  *   TriggerAndRulesToHrg.csv.enc"; an entry is a "code list <name>", a
  *   "validation list <name>", a "trigger kind <setting>/<kind>" or a
- *   "trigger value <setting>/<kind>/<value>".
- * Several files or modes are joined by "; ". */
+ *   "trigger value <setting>/<kind>/<value>";
+ * - the message of the exception that stopped the preparation, last
+ *   ("out of memory during preparation", or a LoadError's text). */
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length);
 /* Groups one JSON request; the first argument is ignored. See Results. */
 HRG_API int CS_Process(int ignored, const char* request, char* buffer, uint64_t length);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "plugin/processor.h"
 
@@ -13,7 +15,6 @@ constexpr const char* kPluginName = "VH_2223";
 constexpr const char* kPluginKind = "Processor";
 constexpr const char* kProtocolFormat = "JSON";
 constexpr const char* kDescription = "Varnholt 2022-23";
-constexpr const char* kUnknownPreparationError = "unknown error during preparation";
 
 hrg::Processor& TheProcessor() {
   // Constructed once, thread-safely, on first use; destroyed at unload.
@@ -21,13 +22,30 @@ hrg::Processor& TheProcessor() {
   return processor;
 }
 
-void CopyMessage(const char* text, char* message, uint64_t length) {
-  if (message == nullptr || length == 0) return;
-  const size_t size = std::strlen(text);
-  const size_t copied = size < length - 1 ? size : static_cast<size_t>(length - 1);
-  std::memcpy(message, text, copied);
-  message[copied] = '\0';
-}
+// Writes texts one after another into the host's message buffer, cut to its
+// length and always NUL-terminated; allocates nothing, so it can report even
+// when memory has run out.
+class MessageWriter {
+ public:
+  MessageWriter(char* message, uint64_t length)
+      : message_(message), capacity_(message == nullptr || length == 0 ? 0 : length - 1) {
+    if (message_ != nullptr && length > 0) message_[0] = '\0';
+  }
+
+  void Append(std::string_view text) {
+    if (message_ == nullptr) return;
+    const uint64_t room = capacity_ - used_;
+    const size_t copied = text.size() < room ? text.size() : static_cast<size_t>(room);
+    std::memcpy(message_ + used_, text.data(), copied);
+    used_ += copied;
+    message_[used_] = '\0';
+  }
+
+ private:
+  char* message_;
+  uint64_t capacity_;
+  uint64_t used_ = 0;
+};
 
 }  // namespace
 
@@ -56,20 +74,36 @@ HRG_API int CS_VersionMjr(void) { return HRG_VERSION_MAJOR; }
 HRG_API int CS_VersionMnr(void) { return HRG_VERSION_MINOR; }
 
 HRG_API int CS_Prepare(const char* path) {
-  IProcessor* processor = GetPlugin();
-  return processor->Prepare(path) ? 1 : 0;
+  // Processor::Prepare lets only a LoadError through; constructing the
+  // processor on this first call may still run out of memory.
+  try {
+    return GetPlugin()->Prepare(path) ? 1 : 0;
+  } catch (const hrg::LoadError&) {
+    throw;
+  } catch (...) {
+    return 0;
+  }
 }
 
+// The message: why the preparation failed (the files that could not be read,
+// the modes that could not be initialised), then the LoadError that stopped
+// the load, if any.
 HRG_API int CS_TryPrepare(const char* path, char* message, uint64_t length) {
-  CopyMessage("", message, length);
+  MessageWriter writer(message, length);
   try {
     hrg::Processor& processor = TheProcessor();
-    if (processor.Prepare(path)) return 1;
-    CopyMessage(processor.preparationFailure().c_str(), message, length);
-  } catch (const std::exception& error) {
-    CopyMessage(error.what(), message, length);
+    try {
+      const bool prepared = processor.Prepare(path);
+      if (!prepared) writer.Append(processor.preparationFailure());
+      return prepared ? 1 : 0;
+    } catch (const std::exception& error) {
+      const std::string& problems = processor.preparationFailure();
+      writer.Append(problems);
+      if (!problems.empty()) writer.Append(hrg::kProblemSeparator);
+      writer.Append(error.what());
+    }
   } catch (...) {
-    CopyMessage(kUnknownPreparationError, message, length);
+    writer.Append(hrg::kUnknownPreparationError);
   }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -11,6 +13,17 @@
 
 namespace hrg {
 namespace {
+
+// Appends `text` to the problems; never throws, as it runs while an exception
+// is handled: without memory for the text the problems stay as they were.
+void ReportProblem(std::string* problems, const char* text) noexcept {
+  if (problems == nullptr) return;
+  try {
+    if (!problems->empty()) problems->append(kProblemSeparator);
+    problems->append(text);
+  } catch (...) {
+  }
+}
 
 constexpr const char* kNoDirectoryFailure = "no reference-data directory given";
 
@@ -46,30 +59,37 @@ std::array<const ModeProcessorBase*, 7> Processor::modes() const {
           &paediatricCriticalCare_};
 }
 
-// A failed load, or a LoadError, leaves the tables, the registry and the
-// modes as the last successful preparation left them.
+// A failed load, a LoadError or any other exception leaves the tables, the
+// registry and the modes as the last successful preparation left them.
 bool Processor::Prepare(const char* path) {
   preparationFailure_.clear();
   if (path == nullptr) {
     preparationFailure_ = kNoDirectoryFailure;
     return false;
   }
-  ReferenceData previous;  // outlives the modes' rebinding below
-  std::string loadFailure;
-  if (!LoadFreshTables(referenceData_, previous, std::string(path), &loadFailure)) {
-    preparationFailure_ = std::move(loadFailure);
-    return false;
+  try {
+    ReferenceData previous;  // outlives the modes' rebinding below
+    if (!LoadFreshTables(referenceData_, previous, std::string(path), &preparationFailure_)) {
+      return false;
+    }
+    const std::array<IModeProcessor*, 7> registrationOrder = {&renal_,
+                                                              &nonAdmitted_,
+                                                              &admittedPatientCare_,
+                                                              &neonatal_,
+                                                              &adultCriticalCare_,
+                                                              &emergencyMedicine_,
+                                                              &paediatricCriticalCare_};
+    if (SetUpModes(registry_, registrationOrder, referenceData_, previous)) return true;
+    preparationFailure_ = DescribeFailedModes();
+  } catch (const LoadError&) {
+    throw;  // preparationFailure_ keeps the files that could not be read before it
+  } catch (const std::bad_alloc&) {
+    ReportProblem(&preparationFailure_, kOutOfMemoryMessage);
+  } catch (const std::exception& error) {
+    ReportProblem(&preparationFailure_, error.what());
+  } catch (...) {
+    ReportProblem(&preparationFailure_, kUnknownPreparationError);
   }
-  const std::array<IModeProcessor*, 7> registrationOrder = {&renal_,
-                                                            &nonAdmitted_,
-                                                            &admittedPatientCare_,
-                                                            &neonatal_,
-                                                            &adultCriticalCare_,
-                                                            &emergencyMedicine_,
-                                                            &paediatricCriticalCare_};
-  RegisterModes(registry_, registrationOrder);
-  if (InitialiseModes(registry_, referenceData_)) return true;
-  preparationFailure_ = DescribeFailedModes();
   return false;
 }
 
@@ -78,7 +98,7 @@ std::string Processor::DescribeFailedModes() const {
   for (const auto& entry : registry_) {
     const std::string& failure = mode(entry.first)->initFailure();
     if (failure.empty()) continue;
-    if (!text.empty()) text += "; ";
+    if (!text.empty()) text += kProblemSeparator;
     text += failure;
   }
   return text;

@@ -14,6 +14,7 @@
 #include "modes/nac/nac.h"
 #include "modes/renal.h"
 #include "plugin/imodeprocessor.h"
+#include "plugin/preparation.h"
 #include "refdata/referencedata.h"
 
 namespace hrg {
@@ -36,13 +37,18 @@ class Processor : public IProcessor {
 
   int Process(int ignored, const char* request, char* buffer, uint64_t length) override;
   int GetSchema(char* buffer, uint64_t length) override;
+  // Loads the tables of `path` and initialises the modes. Only a LoadError
+  // leaves it; any other exception (memory exhausted) makes it return false
+  // with the tables and modes of the earlier preparation in place (see
+  // SetUpModes for an exception while the modes are initialised).
   bool Prepare(const char* path) override;
 
-  // Why the last Prepare returned false (empty after one that succeeded, or
-  // after one that a LoadError stopped): each table file that could not be
-  // read (ReferenceData::Load), or each mode whose Init failed, in name
-  // order, with what it lacks (ModeProcessorBase::initFailure), joined by
-  // "; ".
+  // Why the last Prepare returned false (empty after one that succeeded):
+  // each table file that could not be read, with what was wrong with it
+  // (ReferenceData::Load), or the exception that stopped it (memory
+  // exhausted), or each mode whose Init failed, in name order, with what it
+  // lacks (ModeProcessorBase::initFailure); joined by kProblemSeparator. After
+  // a LoadError it holds the files that could not be read before it.
   const std::string& preparationFailure() const { return preparationFailure_; }
 
   // The mode object named `name`, registered or not; null for another name.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/fieldcatalogue.h"
@@ -41,26 +42,21 @@ TableFileOptions OptionsWithHeader(bool skipHeader) {
   return options;
 }
 
-// False with the reason in `failure` (when given).
-bool Fail(std::string* failure, const char* reason) {
-  if (failure) *failure = reason;
-  return false;
-}
-
 // The frame every loader shares: open the file, hand each record to
 // `process` while `accepts` its field count (the first record that fails the
-// condition, the end of the data included, ends the table). False when the
-// file could not be opened or a read error cut it short.
+// condition, the end of the data included, ends the table). False, with the
+// reader's problem, when the file could not be opened or reading stopped
+// early.
 template <typename Accepts, typename Process>
-bool ReadTable(const ReferenceData& data, const std::string& path, std::string* failure,
-               bool skipHeader, Accepts accepts, Process process) {
+bool ReadTable(const ReferenceData& data, TableFile file, std::string* problem, bool skipHeader,
+               Accepts accepts, Process process) {
   TableFileReader reader;
-  if (!reader.Open(path, data.tableKey, OptionsWithHeader(skipHeader))) {
-    return Fail(failure, kFileNotOpened);
+  if (reader.Open(std::move(file), data.tableKey, OptionsWithHeader(skipHeader))) {
+    while (accepts(reader.ReadRecord())) process(reader.fields());
   }
-  while (accepts(reader.ReadRecord())) process(reader.fields());
-  if (reader.failed()) return Fail(failure, kFileCutShort);
-  return true;
+  if (!reader.failed()) return true;
+  if (problem != nullptr) *problem = reader.problem();
+  return false;
 }
 
 auto Exactly(int count) {
@@ -178,51 +174,54 @@ void ProcessTrigger(ReferenceData& data, const Fields& fields) {
 
 }  // namespace
 
-bool LoadValidationLists(ReferenceData& data, const std::string& path, std::string* failure) {
+bool LoadValidationLists(ReferenceData& data, TableFile file, std::string* problem) {
   data.validationLists.clear();
-  return ReadTable(data, path, failure, false, Exactly(2), [&data](const Fields& fields) {
-    data.validationLists[fields[0]].insert(fields[1]);
-  });
+  return ReadTable(
+      data, std::move(file), problem, false, Exactly(2),
+      [&data](const Fields& fields) { data.validationLists[fields[0]].insert(fields[1]); });
 }
 
-bool LoadCodeLists(ReferenceData& data, const std::string& path, std::string* failure) {
+bool LoadCodeLists(ReferenceData& data, TableFile file, std::string* problem) {
   data.codeLists.clear();
   ClearCodeListDependents(data);
-  return ReadTable(data, path, failure, false, Exactly(3), [&data](const Fields& fields) {
-    int32_t value = kNoValue;
-    if (!fields[2].empty()) value = ParseStrictInt32(fields[2]).value_or(kNoValue);
-    data.codeLists[fields[0]][fields[1]] = value;
-  });
+  return ReadTable(data, std::move(file), problem, false, Exactly(3),
+                   [&data](const Fields& fields) {
+                     int32_t value = kNoValue;
+                     if (!fields[2].empty()) value = ParseStrictInt32(fields[2]).value_or(kNoValue);
+                     data.codeLists[fields[0]][fields[1]] = value;
+                   });
 }
 
-bool LoadRules(ReferenceData& data, const std::string& path, std::string* failure) {
+bool LoadRules(ReferenceData& data, TableFile file, std::string* problem) {
   data.rules.clear();
   ClearRuleDependents(data);
-  return ReadTable(data, path, failure, false, Exactly(7),
+  return ReadTable(data, std::move(file), problem, false, Exactly(7),
                    [&data](const Fields& fields) { ProcessRule(data, fields); });
 }
 
-bool LoadTriggers(ReferenceData& data, const std::string& path, std::string* failure) {
+bool LoadTriggers(ReferenceData& data, TableFile file, std::string* problem) {
   data.triggers.clear();
-  return ReadTable(data, path, failure, true, AtLeast(8),
+  return ReadTable(data, std::move(file), problem, true, AtLeast(8),
                    [&data](const Fields& fields) { ProcessTrigger(data, fields); });
 }
 
-bool LoadCombinations(ReferenceData& data, const std::string& path, std::string* failure) {
+bool LoadCombinations(ReferenceData& data, TableFile file, std::string* problem) {
   data.combinations.clear();
-  return ReadTable(data, path, failure, true, Exactly(3), [&data](const Fields& fields) {
+  return ReadTable(data, std::move(file), problem, true, Exactly(3), [&data](const Fields& fields) {
     if (fields[0].empty()) return;
     const Rule* rule = RequireRule(data, fields[1], kCombinationRuleMissingMessage);
     data.combinations[fields[0]].push_back(CombinationEntry{fields[2], rule});
   });
 }
 
-bool LoadCodeTexts(ReferenceData& data, const std::string& path, std::string* failure) {
+bool LoadCodeTexts(ReferenceData& data, TableFile file, std::string* problem) {
   data.codeTexts.clear();
-  return ReadTable(data, path, failure, false, Exactly(4), [&data](const Fields& fields) {
-    if (fields[0] != kHrgCodeType || !fields[2].starts_with(kUngroupedCodePrefix)) return;
-    data.codeTexts[fields[2]] = fields[3];
-  });
+  return ReadTable(data, std::move(file), problem, false, Exactly(4),
+                   [&data](const Fields& fields) {
+                     if (fields[0] != kHrgCodeType || !fields[2].starts_with(kUngroupedCodePrefix))
+                       return;
+                     data.codeTexts[fields[2]] = fields[3];
+                   });
 }
 
 }  // namespace hrg

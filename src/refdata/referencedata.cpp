@@ -1,24 +1,35 @@
 #include "refdata/referencedata.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "refdata/loaders.h"
 #include "refdata/requirement.h"
+#include "refdata/tablefile.h"
 
 namespace hrg {
 
-bool ReferenceData::Load(const std::string& directory, std::string* failure) {
-  if (failure) failure->clear();
-  // Each file that cannot be read adds "<file> <reason> (<path>)" to `failure`.
-  const auto load = [this, &directory, failure](auto loader, const char* file) {
-    const std::string path = directory + file;
-    std::string reason;
-    if (loader(*this, path, &reason)) return true;
-    if (failure) {
-      if (!failure->empty()) *failure += "; ";
-      *failure += std::string(file) + " " + reason + " (" + path + ")";
-    }
-    return false;
+bool ReferenceData::Load(const std::string& directory, std::string* problems) {
+  // One folder for all six files, even if the path is switched meanwhile.
+  const TableFolder folder(directory);
+  // A reason shared by several files (an empty key) is given once.
+  std::vector<std::string> reported;
+  const auto report = [problems, &reported](const std::string& problem) {
+    if (problems == nullptr) return;
+    if (std::find(reported.begin(), reported.end(), problem) != reported.end()) return;
+    reported.push_back(problem);
+    if (!problems->empty()) problems->append(kProblemSeparator);
+    problems->append(problem);
+  };
+  // A folder that cannot be opened fails every file for the same reason.
+  if (!folder.problem().empty()) report(folder.problem());
+  std::string problem;
+  const auto load = [&](auto loader, const char* fileName) {
+    problem.clear();
+    const bool loaded = loader(*this, folder.Open(fileName), &problem);
+    if (!loaded && folder.problem().empty()) report(problem);
+    return loaded;
   };
   // Order matters: rules name code lists, triggers and combinations name rules.
   // Rules kept from an earlier load search their lists directly until the

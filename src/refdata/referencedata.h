@@ -19,6 +19,9 @@ class LoadError : public std::runtime_error {
 
 inline constexpr std::string_view kDefaultTableKey = "PX_7719lanterns";
 
+// Between two problems of one load.
+inline constexpr std::string_view kProblemSeparator = "; ";
+
 // The environment variable through which a host may set the table key.
 inline constexpr const char* kTableKeyVariable = "HRG_TABLE_KEY";
 
@@ -46,13 +49,14 @@ class ReferenceData {
   CodeTexts codeTexts;
 
   // Reads the six files, each path being `directory` immediately followed by
-  // the file name. Every file is attempted; true when every file was read.
-  // Otherwise `failure`, when given, names each file that was not, as
-  // "<file> could not be opened (<path>)" or "<file> could not be read to its
-  // end (<path>)", joined by "; ". May throw LoadError (the load then stops
-  // at once). At the end the rules take their lists' search indexes
-  // (SealRuleLists): no code list may change after Load.
-  bool Load(const std::string& directory, std::string* failure = nullptr);
+  // the file name; the folder is resolved once, so all six come from one
+  // folder (see TableFolder). Every file is attempted; true when every file
+  // was read. For each file that was not, `problems` (when not null) gets a
+  // sentence naming it, appended after kProblemSeparator when it already
+  // holds text; these stay when a LoadError stops the load at once. At the
+  // end the rules take their lists' search indexes (SealRuleLists): no code
+  // list may change after Load.
+  bool Load(const std::string& directory, std::string* problems = nullptr);
 
   // Exchanges every table and the key with `other`; pointers into the tables
   // stay valid and follow their tables.

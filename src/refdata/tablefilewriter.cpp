@@ -3,12 +3,12 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 
 #include "refdata/blowfish.h"
 #include "refdata/loaders.h"
+#include "refdata/tablefile.h"
 
 namespace hrg {
 namespace {
@@ -35,13 +35,19 @@ std::string PlainName(std::string_view encipheredName) {
   return std::string(encipheredName);
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream stream(path, std::ios::in | std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) return std::nullopt;
+// The whole file, or nothing when it did not open or could not be read
+// (`file.problem()` says why).
+std::optional<std::string> ReadWhole(TableFile& file) {
+  constexpr size_t kChunk = 1 << 16;
+  if (!file.isOpen()) return std::nullopt;
+  std::string bytes;
+  for (size_t read = kChunk; read == kChunk;) {
+    const size_t used = bytes.size();
+    bytes.resize(used + kChunk);
+    read = file.Read(bytes.data() + used, kChunk);
+    bytes.resize(used + read);
+  }
+  if (!file.problem().empty()) return std::nullopt;
   return bytes;
 }
 
@@ -60,11 +66,14 @@ std::string ConvertDirectory(const std::string& inDirectory, const std::string& 
                              InName inName, OutName outName, Convert convert) {
   const std::filesystem::path in(inDirectory);
   const std::filesystem::path out(outDirectory);
+  // Every input from one folder, and only regular files (see TableFolder).
+  const TableFolder folder((in / "").string());
   std::array<std::string, kTableFiles.size()> contents;
   for (size_t i = 0; i < kTableFiles.size(); ++i) {
     const std::filesystem::path path = in / inName(kTableFiles[i]);
-    std::optional<std::string> bytes = ReadFile(path);
-    if (!bytes) return "cannot read " + path.string();
+    TableFile file = folder.Open(inName(kTableFiles[i]));
+    std::optional<std::string> bytes = ReadWhole(file);
+    if (!bytes) return "cannot read " + path.string() + ": " + file.problem();
     try {
       contents[i] = convert(*bytes);
     } catch (const std::invalid_argument& error) {

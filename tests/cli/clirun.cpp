@@ -38,13 +38,16 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input) {
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input,
+                 const std::vector<std::string>& environment) {
   TempDir scratch;
   const std::string in = scratch.path() + "in", out = scratch.path() + "out",
                     err = scratch.path() + "err";
   WriteFile(in, input);
   // The tool reads its key from the environment; the tests give it explicitly.
-  std::string command = "env -u HRG_TABLE_KEY " + Quoted(HRG_CLI_PATH);
+  std::string command = "env -u HRG_TABLE_KEY";
+  for (const std::string& variable : environment) command += " " + Quoted(variable);
+  command += " " + Quoted(HRG_CLI_PATH);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   command += " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
   const int status = std::system(command.c_str());

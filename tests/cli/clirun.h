@@ -15,8 +15,9 @@ struct CliResult {
 };
 
 // Runs the hrg tool with `arguments` (each passed as one word), feeding
-// `input` on stdin.
-CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "");
+// `input` on stdin; `environment` adds variables ("NAME=value").
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "",
+                 const std::vector<std::string>& environment = {});
 
 // A fresh empty directory, removed with the object; path() ends with '/'.
 class TempDir {

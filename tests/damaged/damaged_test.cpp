@@ -4,18 +4,24 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "damaged/failingallocations.h"
 #include "hostile/guardedmemory.h"
 #include "hostile/loadedplugin.h"
+#include "plugin/preparation.h"
 #include "refdata/loaders.h"
 #include "refdata/referencedata.h"
+#include "support/files.h"
 #include "support/tablefixture.h"
 
 namespace hrg::testing {
@@ -87,15 +93,14 @@ struct DamageCase {
   const char* name;
   std::function<void(TableFixtureDir&)> damage;
   Outcome outcome;
+  // Fails: the message of CS_TryPrepare; Throws: the LoadError's text.
   const char* message = "";
+  // Throws: why files could not be read, which CS_TryPrepare's message
+  // gives before the LoadError's text.
+  const char* unread = "";
   // Checks the tables that ReferenceData::Load builds from the damaged data.
   std::function<void(const ReferenceData&)> tables = nullptr;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 std::function<void(TableFixtureDir&)> Rewrite(const char* file, std::string plaintext) {
   return [file, plaintext](TableFixtureDir& dir) { dir.writeTable(file, plaintext); };
@@ -133,13 +138,13 @@ std::vector<DamageCase> Cases() {
          TableFixtureDir other(base, "not the key");
          for (const char* file : kAllFiles) dir.writeRaw(file, ReadFile(other.path() + file));
        },
-       Outcome::Completes, "",
+       Outcome::Completes, "", "",
        [](const ReferenceData& data) { EXPECT_EQ(data.findCodeList("Approach"), nullptr); }},
       {"every file empty",
        [](TableFixtureDir& dir) {
          for (const char* file : kAllFiles) dir.writeRaw(file, "");
        },
-       Outcome::Completes, "",
+       Outcome::Completes, "", "",
        [](const ReferenceData& data) {
          EXPECT_TRUE(data.codeLists.empty() && data.rules.empty() && data.triggers.empty());
        }},
@@ -148,7 +153,7 @@ std::vector<DamageCase> Cases() {
        kRuleListMissing},
       {"10 MB line at the end of the code lists",
        Rewrite(kCodeListsFile, base.codeLists + "Long," + std::string(kLongLine, 'C') + ",1\n"),
-       Outcome::LikeBase, "",
+       Outcome::LikeBase, "", "",
        [](const ReferenceData& data) {
          const CodeList* list = data.findCodeList("Long");
          ASSERT_NE(list, nullptr);
@@ -156,7 +161,7 @@ std::vector<DamageCase> Cases() {
        }},
       {"10 MB field without separator ends the code texts",
        Rewrite(kCodeTextsFile, std::string(kLongLine, 'T') + "\n" + base.codeTexts),
-       Outcome::Completes, "",
+       Outcome::Completes, "", "",
        [](const ReferenceData& data) { EXPECT_TRUE(data.codeTexts.empty()); }},
       {"CR line ends spoil the list names of the rules",
        [base](TableFixtureDir& dir) {
@@ -171,15 +176,40 @@ std::vector<DamageCase> Cases() {
       {"header longer than a block",
        Rewrite(kTriggersFile, std::string(5000, 'H') + "\n" + base.triggers), Outcome::Completes},
       {"code texts missing", [](TableFixtureDir& dir) { dir.remove(kCodeTextsFile); },
-       Outcome::Fails},
+       Outcome::Fails, "Code.csv.enc is missing"},
+      // Without its file the code list table is empty: the rule loader fails.
       {"code lists missing under rules that name them",
-       [](TableFixtureDir& dir) { dir.remove(kCodeListsFile); }, Outcome::Throws, kRuleListMissing},
+       [](TableFixtureDir& dir) { dir.remove(kCodeListsFile); }, Outcome::Throws, kRuleListMissing,
+       "Lists.csv.enc is missing"},
       {"a directory in place of a file",
        [](TableFixtureDir& dir) {
          dir.remove(kCodeTextsFile);
          std::filesystem::create_directory(dir.path() + kCodeTextsFile);
        },
-       Outcome::Fails},
+       Outcome::Fails, "Code.csv.enc is a directory, not a regular file"},
+#if !defined(_WIN32)  // FIFOs and device files are POSIX's
+      // A FIFO made the preparation wait for a writer for ever.
+      {"a FIFO in place of the code lists",
+       [](TableFixtureDir& dir) {
+         dir.remove(kCodeListsFile);
+         ASSERT_EQ(::mkfifo((dir.path() + kCodeListsFile).c_str(), 0600), 0);
+       },
+       Outcome::Throws, kRuleListMissing, "Lists.csv.enc is a FIFO, not a regular file"},
+      // A link to /dev/zero grew one field until memory ran out.
+      {"a link to /dev/zero in place of the code texts",
+       [](TableFixtureDir& dir) {
+         dir.remove(kCodeTextsFile);
+         std::filesystem::create_symlink("/dev/zero", dir.path() + kCodeTextsFile);
+       },
+       Outcome::Fails, "Code.csv.enc is a character device, not a regular file"},
+#endif
+      {"17 MiB record at the end of the code lists",
+       Rewrite(kCodeListsFile, base.codeLists + "Long," + std::string(17 << 20, 'C') + ",1\n"),
+       Outcome::Fails, "Lists.csv.enc is damaged: the record at line 4 is longer than 16 MiB", "",
+       [](const ReferenceData& data) {
+         EXPECT_NE(data.findCodeList("DiagList"), nullptr) << "the records before it are kept";
+         EXPECT_EQ(data.findCodeList("Long"), nullptr);
+       }},
       {"trigger naming a missing rule",
        Rewrite(kTriggersFile, base.triggers + "EM,AEPatGroup,11,NoSuchRule,VB02Z,,Always,\n"),
        Outcome::Throws, kTriggerRuleMissing},
@@ -281,12 +311,15 @@ void ExpectOutcome(const DamageCase& c, const History& history, const std::strin
     case Outcome::Fails:
       EXPECT_FALSE(prepared.threw) << prepared.message;
       EXPECT_EQ(prepared.result, 0);
+      EXPECT_EQ(prepared.message, throwsAllowed ? "" : c.message);
       EXPECT_EQ(after, history.before);
       break;
     case Outcome::Throws:
       EXPECT_EQ(prepared.result, 0);
       EXPECT_EQ(prepared.threw, throwsAllowed);
-      EXPECT_EQ(prepared.message, c.message);
+      EXPECT_EQ(prepared.message, throwsAllowed || *c.unread == '\0'
+                                      ? std::string(c.message)
+                                      : std::string(c.unread) + "; " + c.message);
       EXPECT_EQ(after, history.before);
       break;
     case Outcome::Completes:
@@ -394,6 +427,121 @@ TEST(DamagedDataTest, SecondPreparationAnswersWithTheNewData) {
   EXPECT_EQ(plugin->prepare(secondDir.path().c_str()), secondResult);
   EXPECT_EQ(Answers(*plugin, probes), expected);
 }
+
+#if !defined(_WIN32)  // hrg.dll links its own allocator, which this binary's operator new does not replace
+// Memory running out anywhere in a preparation (reading a table, building
+// the lists and rules, initialising a mode) let std::bad_alloc escape to the
+// host, which the header told to catch std::runtime_error only. Each of a
+// spread of allocations fails in turn: the preparation returns 0 through
+// either export, CS_TryPrepare says why, and the plug-in answers exactly as
+// before, as a first preparation and after an earlier one.
+TEST(DamagedDataTest, MemoryRunningOutAnywhereInPreparationChangesNothing) {
+  constexpr uint64_t kPoints = 150;
+  TableTexts other = SampleTables();
+  other.triggers = RenameTriggerHrgs(other.triggers);
+  const TableFixtureDir earlierDir(other);
+  const TableFixtureDir sampleDir(SampleTables());
+  const char* const path = sampleDir.path().c_str();
+  for (const char* earlier : {"", earlierDir.path().c_str()}) {
+    SCOPED_TRACE(*earlier ? "after an earlier preparation" : "first preparation");
+    uint64_t total = 0;
+    {
+      const auto counting = PluginAfter(earlier);
+      FailAllocation(0);
+      ASSERT_EQ(counting->prepare(path), 1);
+      total = AllocationsCounted();
+    }
+    ASSERT_GT(total, 2 * kPoints) << "the plug-in's allocations are not counted";
+    const auto plugin = PluginAfter(earlier);
+    const std::vector<std::string> before = Answers(*plugin);
+    for (uint64_t failing = 1; failing <= total; failing += total / kPoints) {
+      SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(total));
+      const bool quietly = failing % 2 == 0;
+      char message[128] = "unchanged";
+      FailAllocation(failing);
+      const int result =
+          quietly ? plugin->tryPrepare(path, message, sizeof message) : plugin->prepare(path);
+      const bool reached = AllocationsCounted() >= failing;
+      FailAllocation(0);
+      // Allocations made once per process (on the first attempt) are not made
+      // again: the last points may lie beyond the end of a later preparation.
+      if (!reached) break;
+      EXPECT_EQ(result, 0);
+      if (quietly) {
+        EXPECT_STREQ(message, kOutOfMemoryMessage);
+      }
+      EXPECT_EQ(Answers(*plugin), before);
+    }
+  }
+}
+#endif
+
+// A second release of the sample data: other HRGs from every trigger and no
+// valid age of 45 (the age of every probe), so that its first and its fourth
+// file each change the answers.
+TableTexts OtherRelease() {
+  TableTexts texts = SampleTables();
+  texts.triggers = RenameTriggerHrgs(texts.triggers);
+  const std::string age = "Age,45\n";
+  texts.validationLists.erase(texts.validationLists.find(age), age.size());
+  return texts;
+}
+
+// Windows resolves the folder by its path once, which a switched link
+// defeats; the test is POSIX's.
+#if !defined(_WIN32)
+// The six files were opened one after another by path, so a folder switched
+// during a preparation (a release replaced by swapping a symbolic link) was
+// accepted with result 1 and a mixture of two releases. Preparing again and
+// again while the link swaps between two releases: every preparation
+// answers exactly as one of the two.
+TEST(DamagedDataTest, FolderSwitchedDuringPreparationGivesOneRelease) {
+  constexpr int kPreparations = 200;
+  constexpr auto kTimeLimit = std::chrono::seconds(30);
+  const TableFixtureDir first(SampleTables());
+  const TableFixtureDir second(OtherRelease());
+  const std::vector<std::string> probes = SampleProbes();
+  const auto answersOf = [&probes](const std::string& path) {
+    const auto plugin = LoadedPlugin::Fresh();
+    EXPECT_EQ(plugin->prepare(path.c_str()), 1) << path;
+    return Answers(*plugin, probes);
+  };
+  const std::vector<std::string> firstAnswers = answersOf(first.path());
+  const std::vector<std::string> secondAnswers = answersOf(second.path());
+  {
+    TableFixtureDir mixture(OtherRelease());
+    mixture.writeTable(kValidationListsFile, SampleTables().validationLists);
+    const std::vector<std::string> mixed = answersOf(mixture.path());
+    ASSERT_NE(mixed, firstAnswers) << "a mixture must answer apart from both releases";
+    ASSERT_NE(mixed, secondAnswers) << "a mixture must answer apart from both releases";
+  }
+
+  const std::string link = first.path() + "current";
+  PointLinkAt(link, first.path());
+  std::atomic<bool> stop{false};
+  std::thread switcher([&] {
+    for (bool toSecond = true; !stop; toSecond = !toSecond) {
+      PointLinkAt(link, toSecond ? second.path() : first.path());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const auto plugin = LoadedPlugin::Fresh();
+  const std::string path = link + "/";
+  int sawFirst = 0, sawSecond = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  for (int i = 0; i < kPreparations && std::chrono::steady_clock::now() < deadline; ++i) {
+    ASSERT_EQ(plugin->prepare(path.c_str()), 1);
+    const std::vector<std::string> answers = Answers(*plugin, probes);
+    sawFirst += answers == firstAnswers;
+    sawSecond += answers == secondAnswers;
+    ASSERT_TRUE(answers == firstAnswers || answers == secondAnswers) << "preparation " << i;
+  }
+  stop = true;
+  switcher.join();
+  EXPECT_GT(sawFirst, 0);
+  EXPECT_GT(sawSecond, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace hrg::testing

@@ -107,25 +107,19 @@ TEST_F(PluginExportsTest, SchemaBeforePreparationHasNoModes) {
   EXPECT_EQ(host_.GetSchema(nullptr, 100), 0);
 }
 
-// The message names every table file that could not be read.
+// The message says why: no path, or the folder that is missing (named once).
 TEST_F(PluginExportsTest, PreparationThatCannotStartChangesNothing) {
   char message[1024];
   std::memset(message, '#', sizeof(message));
   EXPECT_EQ(host_.Prepare(nullptr), 0);
   EXPECT_EQ(host_.TryPrepare(nullptr, message, sizeof(message)), 0);
   EXPECT_STREQ(message, "no reference-data directory given");
-  const std::string directory = "/nonexistent/hrg/tables/";
-  std::string unread;
-  for (const char* file : {kValidationListsFile, kCodeListsFile, kRulesFile, kTriggersFile,
-                           kCombinationsFile, kCodeTextsFile}) {
-    unread += (unread.empty() ? "" : "; ") + std::string(file) + " could not be opened (" +
-              directory + file + ")";
-  }
-  EXPECT_EQ(host_.TryPrepare(directory.c_str(), message, sizeof(message)), 0);
-  EXPECT_EQ(message, unread);
+  const std::string missingFolder = "the folder /nonexistent/hrg/tables/ is missing";
+  EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", message, sizeof(message)), 0);
+  EXPECT_EQ(message, missingFolder);
   char shortMessage[8];
-  EXPECT_EQ(host_.TryPrepare(directory.c_str(), shortMessage, sizeof(shortMessage)), 0);
-  EXPECT_EQ(std::string(shortMessage), unread.substr(0, sizeof(shortMessage) - 1));
+  EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", shortMessage, sizeof(shortMessage)), 0);
+  EXPECT_EQ(std::string(shortMessage), missingFolder.substr(0, sizeof(shortMessage) - 1));
   EXPECT_EQ(host_.TryPrepare("/nonexistent/hrg/tables/", nullptr, 0), 0);
   EXPECT_EQ(host_.Prepare("/nonexistent/hrg/tables/"), 0);
   EXPECT_EQ(Schema().text, kEmptySchema);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +23,13 @@ class FakeMode : public IModeProcessor {
 
   const char* GetName() const override { return name_.c_str(); }
   const char* GetDescription() const override { return description_.c_str(); }
-  bool Init(const ReferenceData&) override {
+  bool Init(const ReferenceData& data) override {
     if (initLog) initLog->push_back(name_);
     ++initCount;
+    if (std::find(throwingInits.begin(), throwingInits.end(), initCount) != throwingInits.end()) {
+      throw std::bad_alloc();
+    }
+    boundTo = &data;
     return initResult;
   }
   bool Process(Spell& spell) const override { return grouping_(spell); }
@@ -42,6 +48,8 @@ class FakeMode : public IModeProcessor {
   bool hideSpellOutput = true;
   bool initResult = true;
   int initCount = 0;
+  std::vector<int> throwingInits;  // the Init calls (counted from 1) that throw std::bad_alloc
+  const ReferenceData* boundTo = nullptr;  // the data of the last Init that returned
   std::vector<std::string>* initLog = nullptr;
 
  private:

@@ -97,5 +97,43 @@ TEST(PreparationTest, LoadErrorPassesOnAndLeavesTheCurrentTablesInPlace) {
   EXPECT_EQ(current.findCodeList("Approach"), bound);
 }
 
+// Memory running out while the modes were initialised escaped from the
+// preparation and left them bound to tables that it then freed. The earlier
+// tables come back and the modes are bound to them again; on a first
+// preparation, or when restoring fails too, no mode stays registered.
+TEST(PreparationTest, ExceptionWhileInitialisingPutsTheEarlierStateBack) {
+  SevenModes modes;
+  ModeRegistry registry;
+  ReferenceData current;
+  testing::RefDataBuilder(current).codes("Earlier", {{"Y", 1}});
+  const CodeList* earlier = current.findCodeList("Earlier");
+  ReferenceData unused;
+  ASSERT_TRUE(SetUpModes(registry, modes.inOrder(), current, unused));
+
+  const auto reload = [&](std::vector<int> throwingInits) {
+    ReferenceData spare;
+    testing::RefDataBuilder(spare).codes("Fresh", {{"Z", 1}});
+    current.swap(spare);  // as LoadFreshTables leaves them
+    modes.emergency.throwingInits = std::move(throwingInits);
+    EXPECT_THROW(SetUpModes(registry, modes.inOrder(), current, spare), std::bad_alloc);
+    EXPECT_EQ(current.findCodeList("Earlier"), earlier);
+    EXPECT_EQ(current.findCodeList("Fresh"), nullptr);
+  };
+  reload({2});
+  EXPECT_EQ(registry.size(), 7u);
+  for (IModeProcessor* mode : modes.inOrder()) {
+    EXPECT_EQ(static_cast<FakeMode*>(mode)->boundTo, &current) << mode->GetName();
+  }
+  reload({4, 5});
+  EXPECT_TRUE(registry.empty()) << "restoring failed as well";
+
+  SevenModes first;
+  first.emergency.throwingInits = {1};
+  ModeRegistry empty;
+  ReferenceData fresh, none;
+  EXPECT_THROW(SetUpModes(empty, first.inOrder(), fresh, none), std::bad_alloc);
+  EXPECT_TRUE(empty.empty());
+}
+
 }  // namespace
 }  // namespace hrg

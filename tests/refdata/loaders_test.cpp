@@ -1,6 +1,7 @@
 #include "refdata/loaders.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -414,9 +415,34 @@ TEST(ReferenceDataLoadTest, EveryFileIsAttemptedAndResultsAnded) {
   {
     ReferenceData data;
     data.tableKey = "";
-    EXPECT_FALSE(data.Load(dir.path())) << "an empty key opens no file";
+    std::string problems;
+    EXPECT_FALSE(data.Load(dir.path(), &problems)) << "an empty key opens no file";
+    EXPECT_EQ(problems, "the table key is empty");
   }
   dir.remove(kCodeTextsFile);
+  dir.remove(kValidationListsFile);
+#if defined(_WIN32)  // no FIFOs: a folder stands in for the file
+  std::filesystem::create_directory(dir.path() + kValidationListsFile);
+  const std::string unreadable = "ValidationLists.csv.enc is a directory, not a regular file";
+#else
+  ASSERT_EQ(::mkfifo((dir.path() + kValidationListsFile).c_str(), 0600), 0);
+  const std::string unreadable = "ValidationLists.csv.enc is a FIFO, not a regular file";
+#endif
+  {
+    ReferenceData data;
+    std::string problems;
+    EXPECT_FALSE(data.Load(dir.path(), &problems));
+    EXPECT_EQ(problems, unreadable + "; Code.csv.enc is missing");
+    EXPECT_NE(data.findCodeList("L1"), nullptr);
+  }
+  {
+    ReferenceData data;
+    std::string problems;
+    EXPECT_FALSE(data.Load(dir.path() + "absent/", &problems));
+    EXPECT_EQ(problems, "the folder " + dir.path() + "absent/ is missing");
+  }
+  std::filesystem::remove(dir.path() + kValidationListsFile);
+  dir.writeTable(kValidationListsFile, FullTexts("1").validationLists);
   {
     ReferenceData data;
     EXPECT_FALSE(data.Load(dir.path()));
@@ -426,7 +452,7 @@ TEST(ReferenceDataLoadTest, EveryFileIsAttemptedAndResultsAnded) {
     EXPECT_NE(data.findTriggerValue("EM", "K", "X1"), nullptr);
     EXPECT_EQ(data.combinations.size(), 1u);
   }
-  // A path that names a directory reads with an error: that file fails.
+  // A path that names a directory is not opened: that file fails.
   std::filesystem::create_directory(dir.path() + kCodeTextsFile);
   {
     ReferenceData data;

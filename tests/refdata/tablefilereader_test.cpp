@@ -1,8 +1,10 @@
 #include "refdata/tablefilereader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,26 +186,88 @@ TEST(TableFileReaderTest, OpenFailures) {
   EXPECT_NE(otherKey.ReadRecord(), 2);
 }
 
-// A directory opens like a file and then fails to read: a read error, not an
-// empty table.
-TEST(TableFileReaderTest, DirectoryPathIsAReadError) {
+// A FIFO in place of a table made the preparation wait for ever, and a link
+// to /dev/zero made one field grow until memory ran out. Anything but a
+// regular file is refused before it is opened, with a problem naming it.
+TEST(TableFileReaderTest, OnlyARegularFileOpens) {
+  namespace fs = std::filesystem;
   testing::TableFixtureDir dir({});
-  std::filesystem::create_directory(dir.path() + kTable);
-  for (bool skipHeader : {false, true}) {
-    SCOPED_TRACE(skipHeader ? "with header" : "without header");
-    TableFileReader reader;
-    TableFileOptions options;
-    options.skipHeader = skipHeader;
-    const bool opened = reader.Open(dir.path() + kTable, kDefaultTableKey, options);
-#if defined(_WIN32)
-    // Windows does not open a directory as a file at all.
-    EXPECT_FALSE(opened);
-#else
-    // Elsewhere it opens, and the first read fails.
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(reader.ReadRecord(), 0);
-    EXPECT_TRUE(reader.failed());
+  dir.writeRaw("real.csv.enc", EncipherExact("a,b\nc,d\n"));
+  const std::string path = dir.path() + kTable;
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* problem;  // empty: it opens
+  } cases[] = {
+      {"directory", [&] { fs::create_directory(path); },
+       "table.csv.enc is a directory, not a regular file"},
+#if !defined(_WIN32)  // FIFOs, devices and links are POSIX's
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "table.csv.enc is a FIFO, not a regular file"},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); },
+       "table.csv.enc is a character device, not a regular file"},
+      {"broken link", [&] { fs::create_symlink(dir.path() + "absent", path); },
+       "table.csv.enc is missing"},
+      {"link to a regular file", [&] { fs::create_symlink(dir.path() + "real.csv.enc", path); },
+       ""},
 #endif
+      {"nothing", [] {}, "table.csv.enc is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path);
+    c.make();
+    for (bool skipHeader : {false, true}) {
+      TableFileReader reader;
+      TableFileOptions options;
+      options.skipHeader = skipHeader;
+      const bool opens = *c.problem == '\0';
+      EXPECT_EQ(reader.Open(path, kDefaultTableKey, options), opens);
+      EXPECT_EQ(reader.problem(), c.problem);
+      EXPECT_EQ(reader.ReadRecord(), opens ? 2 : 0);
+    }
+  }
+}
+
+// A damaged file could make one record grow until memory ran out. A record
+// at the limits is read; one byte or one field more stops the reading with a
+// problem naming the file and the record's first line (LFs inside quotes
+// count), whether the record ends in an LF or in the end of the data.
+TEST(TableFileReaderTest, RecordBeyondTheLimitsStopsTheReading) {
+  const std::string before = "a,b\n\"c\nd\",e\n";  // lines 1 to 3
+  const size_t maxBytes = TableFileReader::kMaxRecordBytes;
+  const size_t maxFields = TableFileReader::kMaxRecordFields;
+  const std::string tooLong =
+      "table.csv.enc is damaged: the record at line 4 is longer than 16 MiB";
+  const struct {
+    const char* name;
+    std::string record;
+    std::string problem;  // empty: the record is read
+  } cases[] = {
+      {"longest record", "f," + std::string(maxBytes - 2, 'x') + "\n", ""},
+      {"one byte longer", "f," + std::string(maxBytes - 1, 'x') + "\n", tooLong},
+      {"longer, at the end of the data", "f," + std::string(maxBytes + 1, 'x'), tooLong},
+      {"most fields", std::string(maxFields - 1, ',') + "\n", ""},
+      {"one field more", std::string(maxFields, ',') + "\n",
+       "table.csv.enc is damaged: the record at line 4 has more than 65536 fields"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TableFixtureDir dir({});
+    dir.writeTable(kTable, before + c.record);
+    TableFileReader reader;
+    ASSERT_TRUE(reader.Open(dir.path() + kTable, kDefaultTableKey, {}));
+    EXPECT_EQ(reader.ReadRecord(), 2);
+    EXPECT_EQ(reader.ReadRecord(), 2);
+    const int fields = reader.ReadRecord();
+    EXPECT_EQ(reader.problem(), c.problem);
+    EXPECT_EQ(reader.failed(), !c.problem.empty());
+    if (c.problem.empty()) {
+      EXPECT_GT(fields, 0);
+    } else {
+      EXPECT_EQ(fields, 0);
+      EXPECT_EQ(reader.ReadRecord(), 0) << "the end stays the end";
+    }
   }
 }
 

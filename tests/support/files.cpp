@@ -34,4 +34,11 @@ void WriteFile(const std::string& path, const std::string& text) {
   file << text;
 }
 
+void PointLinkAt(const std::string& link, const std::string& target) {
+  const std::string fresh = link + ".new";
+  std::filesystem::remove(fresh);
+  std::filesystem::create_symlink(target, fresh);
+  std::filesystem::rename(fresh, link);
+}
+
 }  // namespace hrg::testing

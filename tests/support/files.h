@@ -15,4 +15,8 @@ void WriteFile(const std::string& path, const std::string& text);
 // made: the caller decides how a test fails then.
 std::string MakeTempDirectory(const std::string& prefix);
 
+// Makes `link` a symbolic link to `target` in one step (a new link renamed
+// over the old one), as a deployment switches releases.
+void PointLinkAt(const std::string& link, const std::string& target);
+
 }  // namespace hrg::testing

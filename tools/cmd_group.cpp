@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -165,6 +166,10 @@ class ChunkReader {
   bool withPosition_;
 };
 
+// The modes whose Init failed, each with why, when the batch goes on
+// without them.
+using FailedModes = std::map<std::string, std::string>;
+
 // How every case is made and written: CSV spells are completed by their
 // source, JSON Lines lines by CompleteCase with the mode.
 struct Grouping {
@@ -172,10 +177,21 @@ struct Grouping {
   const std::string& mode;
   const CaseSink& sink;
   const std::vector<std::string>& modes;  // the plug-in's
+  const FailedModes& failedModes;
   bool coerceNumbers;
   // How the plug-in's answer to a request it could not group begins.
   std::string pluginErrorStart;
 };
+
+// The input error of a request for a mode that could not be initialised,
+// which the plug-in answers with an error of its own; empty for any other.
+std::string FailedModeError(long line, std::string_view request, std::string_view response,
+                            const Grouping& how) {
+  if (how.failedModes.empty() || !response.starts_with(how.pluginErrorStart)) return {};
+  const auto failed = how.failedModes.find(GroupOf(request));
+  if (failed == how.failedModes.end()) return {};
+  return LineError(line, "mode " + failed->first + " cannot be initialised: " + failed->second);
+}
 
 // Marks a case whose request names a mode the plug-in does not have, and
 // counts that name. The answer to such a request starts with a plug-in
@@ -202,6 +218,8 @@ void GroupCase(Case& each, const Grouping& how, std::vector<char>& buffer, Batch
       each.inputError = LineError(each.line, kResponseTooLargeMessage);
     } else if (response == kRejectedResponse) {
       each.inputError = LineError(each.line, kRejectedMessage);
+    } else {
+      each.inputError = FailedModeError(each.line, each.request, response, how);
     }
   }
   summary.trimmedCells += each.trimmedCells;
@@ -255,10 +273,15 @@ void GroupLine(std::string_view text, long line, const Grouping& how, std::vecto
   if (!how.sink.usesSpellId() && request.find(kGroupKey) != std::string_view::npos) {
     const std::string_view response = ProcessWhole(request.data(), buffer);
     if (!response.empty() && response != kRejectedResponse) {
-      summary.AddResponse(response);
       Case done;
       done.line = line;
-      NoteUnknownMode(done, request, response, how, summary);
+      done.inputError = FailedModeError(line, request, response, how);
+      if (done.inputError.empty()) {
+        summary.AddResponse(response);
+        NoteUnknownMode(done, request, response, how, summary);
+      } else {
+        summary.AddUnusable();
+      }
       how.sink.Append(output, done, response);
       return;
     }
@@ -296,15 +319,13 @@ std::vector<Case> CompletedLines(const Chunk& chunk, const std::string& mode) {
   return cases;
 }
 
-// The mode of the first request in `cases` that names one.
-std::string FirstMode(const std::vector<Case>& cases) {
+// The mode of the first request in `cases` that names one the plug-in can
+// group with.
+std::string FirstMode(const std::vector<Case>& cases, const FailedModes& failedModes) {
   for (const Case& each : cases) {
     if (each.request.empty()) continue;
-    rapidjson::Document document;
-    document.Parse(each.request.c_str());
-    if (!document.IsObject()) continue;
-    const auto group = document.FindMember("Group");
-    if (group != document.MemberEnd() && group->value.IsString()) return group->value.GetString();
+    const std::string group = GroupOf(each.request);
+    if (!group.empty() && !failedModes.contains(group)) return group;
   }
   return {};
 }
@@ -319,21 +340,41 @@ std::string CanonicalMode(const std::string& mode) {
   throw UsageError("unknown mode \"" + mode + "\" (modes: " + Joined(modes) + ")");
 }
 
-// Prepares the plug-in; a failed mode is fatal when it is the one asked for,
-// or when no mode was named (the input may use any).
-bool Prepare(const GroupOptions& options) {
+// Prepares the plug-in and warns of what the modes that may be used do
+// without. Tables that cannot be read stop the batch, and so does a mode
+// that cannot be initialised when it is the one asked for (CSV input always
+// asks for one) or when no mode can be. Any other failed mode goes into
+// `failed`: the batch goes on, and a request for it gets an input error.
+bool Prepare(const GroupOptions& options, FailedModes& failed) {
   const PrepareOutcome outcome = PrepareHost(options.refdata, ResolveTableKey(options.key));
-  if (outcome.ok()) return true;
   bool fatal = !outcome.loaded || !outcome.loadError.empty();
   const std::string wanted = fatal ? options.mode : CanonicalMode(options.mode);
-  for (const std::string& mode : outcome.failedModes) {
-    fatal = fatal || wanted.empty() || mode == wanted;
+  for (size_t i = 0; i < outcome.failedModes.size(); ++i) {
+    fatal = fatal || outcome.failedModes[i] == wanted;
+    failed.emplace(outcome.failedModes[i], outcome.modeFailures[i]);
   }
+  fatal = fatal || failed.size() == RegisteredModes().size();
   const char* level = fatal ? "error" : "warning";
   for (const std::string& reason : DescribePrepareFailure(outcome, options.refdata)) {
     std::fprintf(stderr, "hrg group: %s: %s\n", level, reason.c_str());
   }
-  return !fatal;
+  if (fatal) return false;
+  std::vector<std::string> used;
+  for (const std::string& mode : wanted.empty() ? RegisteredModes() : std::vector{wanted}) {
+    if (!failed.contains(mode)) used.push_back(mode);
+  }
+  if (!failed.empty()) {
+    std::vector<std::string> names;
+    for (const auto& entry : failed) names.push_back(entry.first);
+    std::fprintf(stderr,
+                 "hrg group: warning: a request for %s is not grouped: it gets an %s error "
+                 "saying why\n",
+                 Joined(names, " or ").c_str(), kInputField);
+  }
+  for (const std::string& warning : DescribeModeWarnings(used)) {
+    std::fprintf(stderr, "hrg group: warning: %s\n", warning.c_str());
+  }
+  return true;
 }
 
 // The fields of `mode` as the schema gives them; none for an empty mode.
@@ -347,10 +388,11 @@ ModeFields FieldsOfMode(const std::string& mode) {
 // for, else (JSON Lines input: CSV input always has its mode) of the first
 // request in `first` that names one.
 std::unique_ptr<CaseSink> MakeSink(const Chunk& first, const std::string& outputFormat,
-                                   const std::string& mode, const CsvOutputOptions& csvOptions) {
+                                   const std::string& mode, const CsvOutputOptions& csvOptions,
+                                   const FailedModes& failedModes) {
   if (outputFormat != kCsv) return MakeJsonLinesSink();
   std::string columnsMode = mode;
-  if (columnsMode.empty()) columnsMode = FirstMode(CompletedLines(first, mode));
+  if (columnsMode.empty()) columnsMode = FirstMode(CompletedLines(first, mode), failedModes);
   return MakeCsvSink(FieldsOfMode(columnsMode), csvOptions);
 }
 
@@ -518,7 +560,8 @@ int RunGroup(const GroupOptions& options) {
   // The table files are digested while the plug-in prepares from them.
   std::future<Provenance> digesting =
       std::async(std::launch::async, TableProvenance, options.refdata);
-  if (!Prepare(options)) return 1;
+  FailedModes failedModes;
+  if (!Prepare(options, failedModes)) return 1;
   const std::string mode = CanonicalMode(options.mode);
 
   std::ifstream inputFile;
@@ -583,12 +626,14 @@ int RunGroup(const GroupOptions& options) {
   ChunkReader reader(csvSource.get(), *input, progress.enabled());
   Chunk first;
   if (reader.Read(first)) {
-    const std::unique_ptr<CaseSink> sink = MakeSink(first, outputFormat, mode, csvOutput);
+    const std::unique_ptr<CaseSink> sink =
+        MakeSink(first, outputFormat, mode, csvOutput, failedModes);
     const Grouping how{
         csvSource.get(),
         mode,
         *sink,
         modes,
+        failedModes,
         options.coerceNumbers,
         "{\"Success\":false,\"Errors\":[{\"Field\":\"" + std::string(kPluginErrorField) + "\""};
     GroupChunks(std::move(first), workers, reader, how, progress, summaries, *output, elapsed);
@@ -662,7 +707,8 @@ void AddGroupCommand(CLI::App& app, int& exitCode) {
                       "that splits the header into field names (tab for a .tsv file)");
   command
       ->add_option("--spell-id-column", options->spellIdColumn,
-                   "CSV input: the column holding the spell identifier (given, it must exist)")
+                   "CSV input: the column holding the spell identifier (given, it must exist; "
+                   "\"\" for none: every row is a spell of its own)")
       ->capture_default_str();
   CLI::Option* unsorted = command->add_flag(
       "--unsorted", options->unsorted,

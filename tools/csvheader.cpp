@@ -170,6 +170,10 @@ class HeaderReader {
       throw std::runtime_error("CSV column \"" + cell + "\": array elements are numbered from 1, " +
                                "as in \"" + name + "_1\"");
     }
+    if (index > kMaximumArrayElement) {
+      throw std::runtime_error("CSV column \"" + cell + "\": elements are numbered up to " +
+                               std::to_string(kMaximumArrayElement));
+    }
     column.role = CsvColumn::Role::ArrayElement;
     column.name = name;
     column.index = index;
@@ -296,7 +300,7 @@ CsvHeader ReadCsvHeader(std::string_view text, const CsvHeaderRules& rules) {
                                       : column.name;
     if (canonical != cells[i]) caseMatches.push_back(cells[i] + " as " + canonical);
   }
-  if (rules.spellIdColumnGiven && header.spellIdIndex < 0) {
+  if (rules.spellIdColumnGiven && !rules.spellIdColumn.empty() && header.spellIdIndex < 0) {
     throw std::runtime_error("--spell-id-column: the CSV header has no column \"" +
                              rules.spellIdColumn + "\"");
   }

@@ -13,12 +13,17 @@ struct InputField {
   bool isArray = false;
 };
 
+// The largest element number of a numbered array column ("Diagnosis_12"):
+// a larger one is refused rather than making every row an array of that
+// many blank elements. The Python package (hrg.csvformat) has the same limit.
+inline constexpr size_t kMaximumArrayElement = 100000;
+
 // What the header of a CSV input is read against.
 struct CsvHeaderRules {
   std::string mode;
-  std::vector<InputField> fields;  // the mode's input episode fields
-  std::string spellIdColumn = "SpellId";
-  bool spellIdColumnGiven = false;  // a missing column is then an error
+  std::vector<InputField> fields;         // the mode's input episode fields
+  std::string spellIdColumn = "SpellId";  // empty: every row is a spell of its own
+  bool spellIdColumnGiven = false;        // a missing column is then an error
   std::vector<std::string> keepColumns;
   bool keepAll = false;
   bool strict = false;  // a column that is nothing to the mode is an error

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "executablepath.h"
+#include "names.h"
 #include "plugin/processor.h"
 #include "refdatacheck.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* kKeyVariable = kTableKeyVariable;
 constexpr const char* kKeyOption = "--key";
 constexpr const char* kDefaultKeySource = "default";
+// The suffix of an enciphered table file, which its plain CSV table lacks.
+constexpr std::string_view kEncipheredSuffix = ".enc";
 
 Processor& TheProcessor() { return *static_cast<Processor*>(GetPlugin()); }
 
@@ -138,6 +141,8 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
   for (const std::string& file : outcome.missingFiles) {
     reasons.push_back("missing reference-data file " + prefix + file);
   }
+  const std::string plainTables = PlainTablesHint(prefix, outcome.missingFiles);
+  if (!plainTables.empty()) reasons.push_back(plainTables);
   if (!outcome.missingFiles.empty() && prefix == DefaultRefdataDirectory()) {
     std::string places;
     for (const RefdataCandidate& candidate : SampleRefdataCandidates()) {
@@ -167,6 +172,41 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
                       std::string(kKeyVariable) + ")?");
   }
   return reasons;
+}
+
+std::vector<std::string> AllModes() {
+  std::vector<std::string> names;
+  for (const ModeProcessorBase* mode : TheProcessor().modes()) names.emplace_back(mode->GetName());
+  return names;
+}
+
+std::vector<std::string> DescribeModeWarnings(const std::vector<std::string>& modes) {
+  std::vector<std::string> lines;
+  for (const std::string& name : modes) {
+    const ModeProcessorBase* mode = FindMode(name);
+    if (mode == nullptr) continue;
+    for (const std::string& warning : ModeWarnings(*mode, TheProcessor().referenceData())) {
+      lines.push_back("mode " + name + ": " + warning);
+    }
+  }
+  return lines;
+}
+
+std::string PlainTablesHint(const std::string& prefix,
+                            const std::vector<std::string>& missingFiles) {
+  std::vector<std::string> plain;
+  for (const std::string& file : missingFiles) {
+    if (!file.ends_with(kEncipheredSuffix)) continue;
+    const std::string name = file.substr(0, file.size() - kEncipheredSuffix.size());
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(prefix + name, ignored)) plain.push_back(name);
+  }
+  if (plain.empty()) return {};
+  const std::string tables = plain.size() == std::size(kTableFiles)
+                                 ? "the six tables as plain CSV"
+                                 : "plain CSV tables (" + Joined(plain) + ")";
+  return prefix + " holds " + tables + " where the plug-in reads enciphered " +
+         "ones: encipher them with `hrg pack " + prefix + " OUT_DIR` and name OUT_DIR instead";
 }
 
 std::vector<std::string> RegisteredModes() {

@@ -95,6 +95,20 @@ std::vector<std::string> DescribePrepareFailure(const PrepareOutcome& outcome,
 
 // Names of the registered modes.
 std::vector<std::string> RegisteredModes();
+// Names of the plug-in's seven modes, registered or not, in the registry's
+// order.
+std::vector<std::string> AllModes();
+
+// What each of `modes` does without in the plug-in's tables, as `hrg check`
+// warns of it: "mode APC: validation list ... missing from ...: the
+// validation rule of "SEX" is left out".
+std::vector<std::string> DescribeModeWarnings(const std::vector<std::string>& modes);
+
+// For table files missing from `prefix` while their plain CSV tables
+// ("Lists.csv") are there: the advice to encipher them with `hrg pack`;
+// empty otherwise.
+std::string PlainTablesHint(const std::string& prefix,
+                            const std::vector<std::string>& missingFiles);
 
 // The mode object named `name` (its declaration and its last Init's
 // failure); null for an unknown name.

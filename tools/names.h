@@ -23,10 +23,14 @@ inline std::string UpperCase(std::string_view text) {
   return result;
 }
 
-// "a, b, c", for messages that list names.
-inline std::string Joined(const std::vector<std::string>& names) {
+// "a, b, c", for messages that list names (or parts, with another separator).
+inline std::string Joined(const std::vector<std::string>& names,
+                          std::string_view separator = ", ") {
   std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += separator;
+    joined += name;
+  }
   return joined;
 }
 

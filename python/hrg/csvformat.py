@@ -163,6 +163,13 @@ def find_name(names, wanted):
     return found if matches == 1 else None
 
 
+def names_spell_id_column(spell_id_column, default):
+    """Whether `spell_id_column` is a column that must exist: any name but
+    `default`. None and "" name no column: every row is then a spell of its
+    own, as with `hrg group --spell-id-column ""`."""
+    return bool(spell_id_column) and spell_id_column != default
+
+
 def spell_id_position(names, spell_id_column, required):
     """The position of the spell-id column among header `names` (trimmed),
     None when there is none; raises ValueError for a `required` one that is

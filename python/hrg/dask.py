@@ -74,8 +74,9 @@ def partition_by_spell(ddf, spell_id_column=SPELL_ID_COLUMN):
     trimmed. Reads the data once to find the spell ids at the partition
     edges (as set_index reads it to find divisions), so a DataFrame that is
     costly to compute is best persisted first."""
+    required = csvformat.names_spell_id_column(spell_id_column, SPELL_ID_COLUMN)
     spell_id = (csvformat.spell_id_position(csvformat.header_names(ddf.columns), spell_id_column,
-                                            spell_id_column != SPELL_ID_COLUMN), True)
+                                            required), True)
     parts = ddf.to_delayed()
     edges = dask.compute(*[dask.delayed(_edges)(part, spell_id) for part in parts])
     dropped, taken = _moves(edges)

@@ -22,7 +22,8 @@ from . import csvformat
 from .errors import HrgError, HrgWarning
 from .grouper import shared_grouper, to_json
 
-# The spell-id column looked for when none is named; a named one must exist.
+# The spell-id column looked for when none is named; a named one must exist
+# (None or "" names none).
 SPELL_ID_COLUMN = "SpellId"
 
 
@@ -34,7 +35,8 @@ def group_frame(df, mode, spell_id_column=SPELL_ID_COLUMN, extra_spell_items=(),
     The columns are read as `hrg group` reads a CSV header: the mode's input
     fields (in any letter case when only one field matches), numbered array
     elements (Diagnosis_1, Diagnosis_2, ...) and the spell identifier
-    `spell_id_column` (which must exist when it is not the default). Other
+    `spell_id_column` (which must exist when it is not the default; None or
+    "" names none, so every row is a spell of its own). Other
     columns are ignored, with an HrgWarning when `warn`. Consecutive rows
     with the same non-empty spell identifier form a spell; one that comes
     back after other spells is a spell of its own whose "Spell_Errors" say
@@ -85,7 +87,8 @@ class _FrameGrouping:
         names.check("extra_episode_items", extra_episode_items)
         fields = csvformat.mode_fields(schema, self.mode)
         self.layout = csvformat.InputLayout(
-            columns, self.mode, fields, spell_id_column, spell_id_column != SPELL_ID_COLUMN,
+            columns, self.mode, fields, spell_id_column,
+            csvformat.names_spell_id_column(spell_id_column, SPELL_ID_COLUMN),
             [str(name) for name in keep_columns], trim)
         self.warnings = self.layout.warnings
         self.extra_spell_items = list(extra_spell_items)

@@ -44,6 +44,8 @@ OPTIONS = [
     ({}, []),
     ({"spell_id_column": "Id"}, ["--spell-id-column", "Id"]),
     ({"spell_id_column": "spellid"}, ["--spell-id-column", "spellid"]),
+    ({"spell_id_column": ""}, ["--spell-id-column", ""]),
+    ({"spell_id_column": None}, ["--spell-id-column", ""]),
     ({"extra_episode_items": ["Diagnosis", "ProcedureOld", "EpiDurValue"],
       "extra_spell_items": ["PINV", "EpiCount"]},
      ["--extra-episode-items", "Diagnosis,ProcedureOld,EpiDurValue",
@@ -134,7 +136,8 @@ def test_row_stays_empty_where_the_tool_gives_the_physical_line(grouper, tmp_pat
 
 REFUSED_HEADERS = ["SpellId,Diagnosis_0", "SpellId,Procedure_x", "SpellId,,Age", "Age,Age",
                    " Age,Age ", "Age,age", "Diagnosis_1,Diagnosis_01", "Diagnosis,diagnosis",
-                   "SpellId,Ward"]
+                   "SpellId,Ward", "SpellId,Diagnosis_100001", "SpellId,Diagnosis_99999999999",
+                   "SpellId,Diagnosis_400000000"]
 
 
 @pytest.mark.parametrize("header", REFUSED_HEADERS)

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
-#include <initializer_list>
 #include <new>
 #include <string>
 #include <utility>
@@ -44,12 +43,20 @@ int Processor::GetSchema(char* buffer, uint64_t length) {
 }
 
 const ModeProcessorBase* Processor::mode(std::string_view name) const {
-  for (const ModeProcessorBase* mode : std::initializer_list<const ModeProcessorBase*>{
-           &renal_, &neonatal_, &nonAdmitted_, &adultCriticalCare_, &admittedPatientCare_,
-           &emergencyMedicine_, &paediatricCriticalCare_}) {
+  for (const ModeProcessorBase* mode : modes()) {
     if (name == mode->GetName()) return mode;
   }
   return nullptr;
+}
+
+std::array<const ModeProcessorBase*, 7> Processor::modes() const {
+  return {&adultCriticalCare_,
+          &admittedPatientCare_,
+          &emergencyMedicine_,
+          &nonAdmitted_,
+          &neonatal_,
+          &renal_,
+          &paediatricCriticalCare_};
 }
 
 // A failed load, a LoadError or any other exception leaves the tables, the

@@ -2,6 +2,7 @@
 
 #include <hrg/plugin.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,9 @@ class Processor : public IProcessor {
 
   // The mode object named `name`, registered or not; null for another name.
   const ModeProcessorBase* mode(std::string_view name) const;
+  // The seven mode objects, registered or not, in the order of their names
+  // (the registry's order).
+  std::array<const ModeProcessorBase*, 7> modes() const;
 
   const ModeRegistry& registry() const { return registry_; }
   ReferenceData& referenceData() { return referenceData_; }

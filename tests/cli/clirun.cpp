@@ -79,4 +79,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string WithoutLinesStarting(const std::string& text, const std::string& prefix) {
+  std::string kept;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind(prefix, 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
 }  // namespace hrg::testing

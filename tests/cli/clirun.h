@@ -41,4 +41,8 @@ std::string PackEditedSample(const TempDir& directory, const std::string& table,
 // Lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
+// The text without the lines that start with `prefix` (each kept line ends
+// with a line end).
+std::string WithoutLinesStarting(const std::string& text, const std::string& prefix);
+
 }  // namespace hrg::testing

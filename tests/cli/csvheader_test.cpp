@@ -198,6 +198,10 @@ TEST(CsvHeader, RejectsHeadersThatCannotBeUsed) {
       {"two names for one field", "Age,AGE", nullptr, "CSV column \"AGE\" gives Age a second time"},
       {"element 0", "Id,Diagnosis_0", nullptr,
        "CSV column \"Diagnosis_0\": array elements are numbered from 1, as in \"Diagnosis_1\""},
+      {"an element number beyond the limit", "Id,Diagnosis_100001", nullptr,
+       "CSV column \"Diagnosis_100001\": elements are numbered up to 100000"},
+      {"an element number that would need gigabytes", "Id,Diagnosis_99999999999", nullptr,
+       "CSV column \"Diagnosis_99999999999\": elements are numbered up to 100000"},
       {"one column that another separator splits", "SpellId;Id;Age",
        [](CsvHeaderRules& rules) { rules.separator = ','; },
        "the CSV header is one column, \"SpellId;Id;Age\", but its names are separated by ';': "

@@ -350,11 +350,7 @@ TEST(GroupCommand, LoadErrorIsReportedAndCheckNamesTheRecord) {
 
 // The renal mode's trigger rows removed.
 std::string DropRenalTriggers(const std::string& text) {
-  std::string kept;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("Renal,", 0) != 0) kept += line + "\n";
-  }
-  return kept;
+  return WithoutLinesStarting(text, "Renal,");
 }
 
 TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
@@ -379,11 +375,58 @@ TEST(CheckCommand, NamesWhatAModeLacksAndGroupingOtherModesGoesOn) {
   EXPECT_EQ(otherMode.exitCode, 0) << otherMode.err;
   EXPECT_NE(otherMode.err.find("warning: mode NRD cannot be initialised"), std::string::npos)
       << otherMode.err;
-  const CliResult anyMode =
-      RunCli({"group", "--refdata", packed, "-q"}, EmRequest("a", "01", "22"));
-  EXPECT_EQ(anyMode.exitCode, 1);
-  EXPECT_NE(anyMode.err.find("error: mode NRD cannot be initialised"), std::string::npos)
-      << anyMode.err;
+  // Without --mode every request names its own: one for the failed mode gets
+  // an INPUT error saying why, the others are grouped (and in CSV output the
+  // columns are those of the first mode that can group).
+  const std::string renal = R"({"Group":"NRD","Spell":{"Id":"r","Episodes":[{"Id":"1"}]}})";
+  for (const char* format : {"jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    const CliResult anyMode = RunCli({"group", "--refdata", packed, "-q", "--format", format},
+                                     renal + "\n" + EmRequest("a", "01", "22") + "\n");
+    EXPECT_EQ(anyMode.exitCode, 0) << anyMode.err;
+    EXPECT_NE(anyMode.err.find("warning: mode NRD cannot be initialised: trigger kind "
+                               "Renal/RenalMod missing from TriggerAndRulesToHrg.csv.enc\n"
+                               "hrg group: warning: a request for NRD is not grouped: it gets "
+                               "an INPUT error saying why\n"),
+              std::string::npos)
+        << anyMode.err;
+    const std::vector<std::string> lines = Lines(anyMode.out);
+    ASSERT_EQ(lines.size(), std::string(format) == "csv" ? 3u : 2u) << anyMode.out;
+    EXPECT_NE(lines[lines.size() - 2].find("line 1: mode NRD cannot be initialised: trigger kind "
+                                           "Renal/RenalMod missing from "
+                                           "TriggerAndRulesToHrg.csv.enc"),
+              std::string::npos)
+        << anyMode.out;
+    EXPECT_NE(lines.back().find("VB08Z"), std::string::npos) << anyMode.out;
+  }
+  const CliResult failedMode =
+      RunCli({"group", "--refdata", packed, "--mode", "renal", "-q"}, renal + "\n");
+  EXPECT_EQ(failedMode.exitCode, 1);
+  EXPECT_NE(failedMode.err.find("error: mode NRD cannot be initialised"), std::string::npos)
+      << failedMode.err;
+}
+
+// The validation list of "SEX" removed.
+std::string DropSexList(const std::string& text) { return WithoutLinesStarting(text, "SEX,"); }
+
+TEST(GroupCommand, WarnsAsCheckDoesOfWhatTheModesItMayUseDoWithout) {
+  TempDir dir;
+  const std::string packed = PackEditedSample(dir, "ValidationLists.csv", DropSexList);
+  const std::string warning =
+      "validation list SEX missing from ValidationLists.csv.enc: the validation rule of \"SEX\" "
+      "is left out";
+  const CliResult check = RunCli({"check", packed});
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(check.out.find("  APC  ok\n       warning: " + warning + "\n"), std::string::npos)
+      << check.out;
+  const CliResult apc = RunCli({"group", "--refdata", packed, "--mode", "APC", "-q"}, "");
+  EXPECT_EQ(apc.exitCode, 0) << apc.err;
+  EXPECT_EQ(apc.err, "hrg group: warning: mode APC: " + warning + "\n");
+  const CliResult any = RunCli({"group", "--refdata", packed, "-q"}, "");
+  EXPECT_EQ(any.err, "hrg group: warning: mode APC: " + warning +
+                         "\nhrg group: warning: mode NAC: " + warning + "\n");
+  const CliResult em = RunCli({"group", "--refdata", packed, "--mode", "EM", "-q"}, "");
+  EXPECT_EQ(em.err, "");
 }
 
 TEST(CommandLine, UnusableArgumentsExitWithTwo) {
@@ -392,6 +435,8 @@ TEST(CommandLine, UnusableArgumentsExitWithTwo) {
   WriteFile(dir.path() + "semicolons.csv", "SpellId;Id;Age\na;1;40\n");
   WriteFile(dir.path() + "unknown.csv", "SpellId,Id,Age,Ward\na,1,40,W1\n");
   WriteFile(dir.path() + "nofield.csv", "Spell,Ward\na,W1\n");
+  // Once aborted with std::bad_alloc: the element number sized every row's array.
+  WriteFile(dir.path() + "huge.csv", "SpellId,Id,Diagnosis_400000000\na,1,I219\n");
   const std::string in = dir.path() + "in.csv", semicolons = dir.path() + "semicolons.csv",
                     unknown = dir.path() + "unknown.csv";
   struct Case {
@@ -417,6 +462,9 @@ TEST(CommandLine, UnusableArgumentsExitWithTwo) {
       {"spell-id column missing",
        {"group", in, "--mode", "EM", "--spell-id-column", "Spell"},
        "--spell-id-column: the CSV header has no column \"Spell\""},
+      {"element number beyond the limit",
+       {"group", dir.path() + "huge.csv", "--mode", "APC"},
+       "CSV column \"Diagnosis_400000000\": elements are numbered up to 100000"},
       {"unknown column with --strict",
        {"group", unknown, "--mode", "EM", "--strict"},
        "ignored columns: Ward (--strict)"},

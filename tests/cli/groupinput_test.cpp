@@ -127,6 +127,20 @@ TEST(GroupInput, AMessyCsvIsReadWithWarningsAndEveryRowIsFound) {
   EXPECT_EQ(collected[3].rfind("3,,S2,1,", 0), 0u) << collected[3];
   EXPECT_TRUE(Holds(collected[1], ",2,8,")) << "the spell's EpiCount and EpiDur";
   EXPECT_FALSE(Holds(unsorted.err, "come back")) << unsorted.err;
+
+  // No spell-id column: every row is a spell of its own, named by its Id
+  // (once refused as a column "" the header lacks).
+  const CliResult ownSpells =
+      RunCli({"group", input, "--mode", "APC", "--format", "csv", "--spell-id-column", "", "-q"});
+  ASSERT_EQ(ownSpells.exitCode, 0) << ownSpells.err;
+  const std::vector<std::string> each = Lines(ownSpells.out);
+  ASSERT_EQ(each.size(), 4u) << ownSpells.out;
+  EXPECT_EQ(each[1].rfind("2,,1,1,", 0), 0u) << each[1];
+  EXPECT_EQ(each[2].rfind("3,,1,1,", 0), 0u) << each[2];
+  EXPECT_TRUE(Holds(each[2], ",M161,,1,4,")) << "a spell of one episode, not the first row's";
+  EXPECT_EQ(each[3].rfind("4,5,2,2,", 0), 0u) << each[3];
+  EXPECT_FALSE(Holds(each[3], "continues")) << each[3];
+  EXPECT_TRUE(Holds(ownSpells.err, "ignored columns: SpellId")) << ownSpells.err;
 }
 
 TEST(GroupInput, BlanksAreKeptOnlyWhenAskedAndKeptColumnsNeverShadowTheOutput) {

@@ -16,13 +16,9 @@ std::string DropRenalTriggers(const std::string& text) {
 }
 
 // A rule naming a list that does not exist before every other rule, so the
-// plug-in's rules table stays empty, and a trigger naming a rule that is
-// defined nowhere.
+// plug-in's rules table stays empty.
 std::string BrokenFirstRule(const std::string& text) {
   return "Broken,DataItemInList,Age,1,1,0,NoList\n" + text;
-}
-std::string DanglingTrigger(const std::string& text) {
-  return text + "EM,AEPatGroup,40,NoSuchRule,VB10Z,sports injury,Always,\n";
 }
 
 std::string OpenQuote(const std::string& text) { return text + "HRG6,x,\"UZ99Z,text\n"; }
